@@ -1,0 +1,171 @@
+// The download records of one account and serial number in the SQLite file KorvoUpdate.db in Documents: the
+// download table (queued, downloading, paused, failed and finished files) and the installed-package table.
+//
+// Threads: every operation may be called from any thread. One recursive mutex guards the connection and every
+// access, so operations run one at a time and an update's statements run with nothing in between, in one
+// transaction. Reopening waits for operations running on other threads.
+// Notification: KorvoUpdateDownloadStateChangeNotification is posted on the default centre, synchronously on the
+// calling thread while the store is held, before the state is written. Its object is the record; the user info
+// holds the record's shared pointer (retainedObject<KorvoUpdateDownloadModel>) for observers that queue work. An
+// observer may read or write the store from inside it (same thread); it must not wait for another thread that uses
+// the store.
+// Failures: no SQL failure reaches the caller: a failed write leaves the tables as they were (logged), a failed read
+// gives no record or an empty list. A closed store (never opened, or opened with a bad suffix) does nothing.
+#pragma once
+
+#include "KorvoUpdateDownloadModel.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
+
+extern const char* const KorvoUpdateDownloadStateChangeNotification; // "KorvoUpdateDownloadStateChangeNotification"
+extern const char* const kKorvoUpdateDatabaseFileName;               // "KorvoUpdate.db"
+
+// Bits of KorvoUpdateDownloadDataBaseManager::updateWithModel, applied in this order.
+enum KorvoUpdateDownloadUpdateOption : int {
+    KorvoUpdateDownloadUpdateState = 1,
+    KorvoUpdateDownloadUpdateStateTime = 2,
+    KorvoUpdateDownloadUpdateResumeData = 4,
+    KorvoUpdateDownloadUpdateProgress = 8,
+    KorvoUpdateDownloadUpdateAllButZipPath = 16,
+    KorvoUpdateDownloadUpdateAll = 32,
+};
+
+// Query options of the download table (getDateWithOption, getModelWithOption) and of the installed-package table
+// (getDateWithOptionForInstall).
+enum KorvoUpdateDownloadQueryOption : int {
+    KorvoUpdateDownloadQueryAll = 0,
+    KorvoUpdateDownloadQueryDownloading = 1,
+    KorvoUpdateDownloadQueryFinished = 2,
+    KorvoUpdateDownloadQueryUnfinished = 3, // states 1, 2, 3 and 5
+    KorvoUpdateDownloadQueryWaiting = 4,
+    KorvoUpdateDownloadQueryUrl = 5,
+    KorvoUpdateDownloadQueryNextWaiting = 6,     // the waiting record stamped longest ago
+    KorvoUpdateDownloadQueryLastDownloading = 7, // the downloading record stamped last
+    KorvoUpdateDownloadQuerySoftware = 8,
+    KorvoUpdateDownloadQueryVehicle = 9,
+};
+
+using KorvoUpdateDownloadModelList = std::vector<KorvoUpdateDownloadModelPtr>;
+
+class KorvoUpdateDownloadDataBaseManager {
+public:
+    // The program's one store, made on first use; it starts closed.
+    static KorvoUpdateDownloadDataBaseManager& sharedManager();
+    // A store of its own, closed (tests).
+    KorvoUpdateDownloadDataBaseManager();
+    ~KorvoUpdateDownloadDataBaseManager();
+    KorvoUpdateDownloadDataBaseManager(const KorvoUpdateDownloadDataBaseManager&) = delete;
+    KorvoUpdateDownloadDataBaseManager& operator=(const KorvoUpdateDownloadDataBaseManager&) = delete;
+
+    // MD5 of the upper-cased serial number, "_" and the account: 32 lower-case hexadecimal digits.
+    static QString uniqueIDStringFor(const QString& serialNumber, const QString& account);
+    // Full path of KorvoUpdate.db in Documents.
+    static QString databasePath();
+
+    // Opens the store for a serial number and account: sets the suffix, opens the file and makes both tables.
+    void creatDBWithSerialNumber(const QString& serialNumber, const QString& account);
+    // Opens a new connection to the file, replacing the one held, and makes the download table. A suffix that is
+    // not 32 lower-case hexadecimal digits is refused (it is formatted into SQL) and leaves the store as it was.
+    void creatCachesTableWithUniqueIDString(const QString& uniqueIDString);
+    // Makes the installed-package table on the current connection.
+    void creatInstallRecordTableWithUniqueIDString(const QString& uniqueIDString);
+    QString uniqueIDString() const;
+    void setUniqueIDString(const QString& uniqueIDString);
+    bool isOpen() const;
+
+    // Inserts unless a row with the same upper-cased software and vehicle and the same url exists; never notifies.
+    void insertModel(const KorvoUpdateDownloadModel& model);
+    void insertModelForInstall(const KorvoUpdateDownloadModel& model);
+    // Writes the parts named by the option bits (KorvoUpdateDownloadUpdateOption) into the row found by the
+    // record's upper-cased vehicle and url, in one transaction; bits 1, 16 and 32 first post the notification when
+    // the stored state is not 4 and differs from the record's. The record is not changed.
+    void updateWithModel(const KorvoUpdateDownloadModelPtr& model, int option);
+
+    void deleteModelWithUrl(const QString& url);
+    void deleteModelWithName(const QString& vehicle, int64_t state);
+    void deleteModelWithVehicle(const QString& vehicle);
+    void deleteModelWithSoftware(const QString& software);
+    void deleteAll();
+    void deleteModelWithVehicleForInstall(const QString& vehicle);
+    void deleteModelWithSoftwareForInstall(const QString& software);
+
+    // Options 0 to 4; any other gives an empty list.
+    KorvoUpdateDownloadModelList getDateWithOption(int option);
+    // Options 8 (software) and 9 (vehicle), the name upper-cased; any other gives an empty list.
+    KorvoUpdateDownloadModelList getDateWithOption(int option, const QString& name);
+    // Options 5 to 7 (the url is used by 5 only): the last row of the query, or null.
+    KorvoUpdateDownloadModelPtr getModelWithOption(int option, const QString& url);
+    // Option 5 only: the last row with that url and state, or null.
+    KorvoUpdateDownloadModelPtr getModelWithOption(int option, const QString& url, int64_t state);
+    // Option 0 only.
+    KorvoUpdateDownloadModelList getDateWithOptionForInstall(int option);
+    // Options 8 (software) and 9 (vehicle), the name upper-cased.
+    KorvoUpdateDownloadModelList getDateWithOptionForInstall(int option, const QString& name);
+
+    KorvoUpdateDownloadModelList getAllCacheData() { return getDateWithOption(KorvoUpdateDownloadQueryAll); }
+    KorvoUpdateDownloadModelList getAllDownloadingData() {
+        return getDateWithOption(KorvoUpdateDownloadQueryDownloading);
+    }
+    KorvoUpdateDownloadModelList getAllDownloadedData() { return getDateWithOption(KorvoUpdateDownloadQueryFinished); }
+    KorvoUpdateDownloadModelList getAllUnDownloadedData() {
+        return getDateWithOption(KorvoUpdateDownloadQueryUnfinished);
+    }
+    KorvoUpdateDownloadModelList getAllWaitingData() { return getDateWithOption(KorvoUpdateDownloadQueryWaiting); }
+    KorvoUpdateDownloadModelPtr getModelWithUrl(const QString& url) {
+        return getModelWithOption(KorvoUpdateDownloadQueryUrl, url);
+    }
+    KorvoUpdateDownloadModelPtr getModelWithUrl(const QString& url, int64_t state) {
+        return getModelWithOption(KorvoUpdateDownloadQueryUrl, url, state);
+    }
+    KorvoUpdateDownloadModelPtr getWaitingModel() {
+        return getModelWithOption(KorvoUpdateDownloadQueryNextWaiting, {});
+    }
+    KorvoUpdateDownloadModelPtr getLastDownloadingModel() {
+        return getModelWithOption(KorvoUpdateDownloadQueryLastDownloading, {});
+    }
+    // Every record of a software name (any letter case).
+    KorvoUpdateDownloadModelList getModelWithName(const QString& software) {
+        return getDateWithOption(KorvoUpdateDownloadQuerySoftware, software);
+    }
+    KorvoUpdateDownloadModelList getModelWithVehicle(const QString& vehicle) {
+        return getDateWithOption(KorvoUpdateDownloadQueryVehicle, vehicle);
+    }
+    KorvoUpdateDownloadModelList getAllCacheDataForInstall() {
+        return getDateWithOptionForInstall(KorvoUpdateDownloadQueryAll);
+    }
+    KorvoUpdateDownloadModelList getAllDataWithSoftwareForInstall(const QString& software) {
+        return getDateWithOptionForInstall(KorvoUpdateDownloadQuerySoftware, software);
+    }
+    KorvoUpdateDownloadModelList getAllDataWithVehicleForInstall(const QString& vehicle) {
+        return getDateWithOptionForInstall(KorvoUpdateDownloadQueryVehicle, vehicle);
+    }
+
+    // Called inside updateWithModel after each bit's statement, before the transaction ends (tests that stop the
+    // program half-way). Empty: nothing.
+    using StatementHook = std::function<void(int bit)>;
+    void setAfterStatementHook(StatementHook hook);
+
+private:
+    // The connection and suffix to use now; false when the store is closed. Call with m_mutex held.
+    bool openTables(std::shared_ptr<SQLite::Database>& db, QString& suffix) const;
+    void execute(const char* sqlTemplate, const std::function<void(SQLite::Statement&)>& bind);
+    KorvoUpdateDownloadModelList query(const char* sqlTemplate, const std::function<void(SQLite::Statement&)>& bind,
+                                       bool lastOnly);
+    void insertInto(const char* sqlTemplate, const KorvoUpdateDownloadModel& model);
+
+    mutable std::recursive_mutex m_mutex;
+    std::shared_ptr<SQLite::Database> m_db;
+    QString m_uniqueIDString;
+    StatementHook m_hook;
+};
