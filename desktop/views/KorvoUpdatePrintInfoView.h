@@ -1,16 +1,100 @@
-// Tab 1, report capture and printing. This first form only keeps whether the tab is shown; the capture, the text
-// area and the Print, Clear and Copy buttons come with the report screen. GUI thread.
+// Tab 1, report capture and printing: while the tab is shown with the port open, no tool identified and no flash
+// running, the port is read once a second for the report text the tool sends unprompted; the text is decoded in the
+// code page of the interface language and appended to a read-only text area, with Print, Clear and Copy below.
+//
+// Decoding keeps its state from one read to the next, so a character or a CR LF split across two reads comes out
+// whole; bytes not valid in the code page show as U+FFFD. A read that begins with the identification reply
+// ("TENVOR") is not report text: it goes on to the identification handler under "didGetReceiveData".
+// GUI thread only.
 #pragma once
 
+#include <QPointer>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class KorvoUpdateButton;
+class QPrinter;
+class QScrollArea;
+class QTextCodec;
+class QTextDecoder;
+class QTextEdit;
+struct Notification;
 
 class KorvoUpdatePrintInfoView : public QWidget {
 public:
-    explicit KorvoUpdatePrintInfoView(QWidget* parent = nullptr) : QWidget(parent) {}
+    static constexpr int kPollIntervalMs = 1000; // the tool sends its reports slowly; one read a second keeps up
+    static constexpr int kBarHeight = 60;
+    static constexpr int kButtonWidth = 150;
+    static constexpr int kButtonHeight = 40;
+    static constexpr int kButtonGap = 60;
+    static constexpr int kButtonPixelSize = 15;
+    static constexpr int kTextPixelSize = 16;
+    // Printed in a size that reads well on paper, whatever the screen shows.
+    static constexpr int kPrintPointSize = 10;
+
+    explicit KorvoUpdatePrintInfoView(QWidget* parent = nullptr);
+    ~KorvoUpdatePrintInfoView() override;
+
     // Told on every tab selection: true when tab 1 was selected.
-    void didOpenOrCloseTime(bool open) { m_open = open; }
+    void didOpenOrCloseTime(bool open);
+    void didStartTimer();
+    void timerFired();
+    void didReadPrintInfo();
+    void closeTimer();
+    // The handler of "didGetPrintData": the raw bytes of one read.
+    void didGetReceiveData(const QByteArray& data);
+
+    void printAction();
+    void clearAction();
+    void copyAction();
+    // Shows the print dialog over the shared print settings and prints when the user agrees.
+    void printDocument();
+    // Prints the text on printer, portrait, fitted to the page width, paginated with page numbers.
+    void printOn(QPrinter& printer) const;
+    // The application's shared print settings (portrait, fit to width once a print was set up).
+    static QPrinter& sharedPrinter();
+
+    // The captured text, exactly as decoded.
+    QString text() const { return m_text; }
     bool isOpen() const { return m_open; }
+    bool isCapturing() const { return m_timer.isActive(); }
+    // The poll timer while capture is on, else nullptr.
+    const QTimer* timer() const { return m_timer.isActive() ? &m_timer : nullptr; }
+    QTextEdit* priView() const { return m_priView; }
+    KorvoUpdateButton* printButton() const { return m_printButton; }
+    KorvoUpdateButton* clearButton() const { return m_clearButton; }
+    KorvoUpdateButton* lastButton() const { return m_lastButton; }
+    QWidget* bottomView() const { return m_bottomView; }
+
+    // The code page of report text for an interface language file code: ru Windows-1251, pl ISO 8859-2, else UTF-8.
+    static QByteArray encodingForLanguage(const QString& languageCode);
+    // Replaces the print dialog (tests); empty restores it. It returns whether to print.
+    using PrintDialog = std::function<bool(QPrinter& printer, QWidget* parent)>;
+    static void setPrintDialogForTesting(PrintDialog dialog);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void setupUI();
+    void loadPrintView();
+    void configData();
+    void layoutSubviews();
+    void appendToView(const QString& text);
+
+    KorvoUpdateButton* m_printButton = nullptr;
+    KorvoUpdateButton* m_clearButton = nullptr;
+    KorvoUpdateButton* m_lastButton = nullptr;
+    QWidget* m_bottomView = nullptr;
+    QTextEdit* m_priView = nullptr;
+    QTimer m_timer;
     bool m_open = false;
+    QString m_text;
+    QByteArray m_encoding;
+    std::unique_ptr<QTextDecoder> m_decoder;
+    bool m_pendingCR = false; // the shown text ended in a CR that a following LF joins
 };
