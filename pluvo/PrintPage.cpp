@@ -1,0 +1,238 @@
+#include "PrintPage.h"
+
+#include "CodePage.h"
+#include "QuenlarkApp.h"
+#include "SerialPort.h"
+#include "TextIds.h"
+#include "TextLibrary.h"
+#include "serial.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextCodec>
+#include <QTextCursor>
+#include <QTextDecoder>
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+constexpr int kEditId = 1034, kPrintId = 1035, kClearId = 1036, kCopyId = 1037;
+// The text box leaves this much room at its right and for the buttons below it.
+constexpr int kRightGap = 20, kBottomGap = 65, kButtonsFromBottom = 55;
+constexpr char kDocName[] = "pluvo";
+// The double-byte report is shown once its end marker has come.
+constexpr char kEndMarker[] = "\r\n\r\n";
+
+QString text(const TextId& id) {
+    return pluvo::adsGetStdText_CString(MakeTextId(id));
+}
+
+// The codec of a code page; a single-byte Western one for anything unknown.
+QTextCodec* codecFor(int codePage) {
+    const char* name = "windows-1252";
+    switch (codePage) {
+    case kLatin1CodePage:
+        name = "ISO-8859-1";
+        break;
+    case kLatin2CodePage:
+        name = "ISO-8859-2";
+        break;
+    case kCyrillicCodePage:
+        name = "windows-1251";
+        break;
+    case kChineseCodePage:
+        name = "GBK";
+        break;
+    default:
+        break;
+    }
+    QTextCodec* c = QTextCodec::codecForName(name);
+    return c ? c : QTextCodec::codecForName("ISO-8859-1");
+}
+
+// Sleeps ms unless the wake descriptor fires; false when woken.
+bool pauseUnlessWoken(int wakeFd, int ms) {
+    pollfd p{wakeFd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, ms);
+    } while (r < 0 && errno == EINTR);
+    return r == 0;
+}
+} // namespace
+
+struct CPrintPage::Shared {
+    std::atomic<bool> endMarkerSeen{false}; // kept for the rest of the run, as the tool sends its marker once
+    std::atomic<int> attempts{0};
+};
+
+CPrintPage::CPrintPage(QWidget* parent)
+    : CDialog(parent), m_edit(new QPlainTextEdit(this)), m_print(new QPushButton(this)), m_clear(new QPushButton(this)),
+      m_copy(new QPushButton(this)), m_shared(std::make_shared<Shared>()) {
+    setObjectName(QStringLiteral("page%1").arg(kTemplateId));
+    m_edit->setObjectName(QStringLiteral("edit%1").arg(kEditId));
+    m_print->setObjectName(QStringLiteral("button%1").arg(kPrintId));
+    m_clear->setObjectName(QStringLiteral("button%1").arg(kClearId));
+    m_copy->setObjectName(QStringLiteral("button%1").arg(kCopyId));
+    m_edit->setReadOnly(true);
+    m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_print->setText(text(textid::kPrintButton));
+    m_clear->setText(text(textid::kClearButton));
+    m_copy->setText(text(textid::kCopyButton));
+    for (QPushButton* b : {m_print, m_clear, m_copy})
+        b->setAutoDefault(false);
+    connect(m_print, &QPushButton::clicked, this, &CPrintPage::OnBnClickedPrint);
+    connect(m_clear, &QPushButton::clicked, this, &CPrintPage::OnBnClickedClear);
+    connect(m_copy, &QPushButton::clicked, this, &CPrintPage::OnBnClickedCopy);
+    m_printer.SetDocName(QString::fromLatin1(kDocName));
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+CPrintPage::~CPrintPage() {
+    StopReportCapture();
+    // Chunks posted before the thread ended own their text: deliver them while this is still a page.
+    QCoreApplication::sendPostedEvents(this, WindowMessageEvent::eventType());
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
+}
+
+int CPrintPage::openAttempts() const {
+    return m_shared->attempts;
+}
+
+void CPrintPage::StartReportCapture(const std::string& port, bool busy) {
+    if (port.empty() || busy) {
+        StopReportCapture();
+        return;
+    }
+    if (m_thread.joinable() && port == m_capturePort) return;
+    StopReportCapture();
+    if (m_wakeFd < 0) return;
+    m_capturePort = port;
+    m_shared->attempts = 0;
+    m_thread = std::thread(ReportReceiveThread, this, port, m_wakeFd, CCodePage::InterfaceCodePage(),
+                           CQuenlarkApp::doubleByteLanguage(), m_shared);
+}
+
+void CPrintPage::StopReportCapture() {
+    if (m_thread.joinable()) {
+        const uint64_t one = 1;
+        (void)!::write(m_wakeFd, &one, sizeof one);
+        m_thread.join();
+        uint64_t drained;
+        (void)!::read(m_wakeFd, &drained, sizeof drained);
+    }
+    m_capturePort.clear();
+}
+
+void CPrintPage::StopCapture() {
+    m_edit->clear();
+    m_endedWithCR = false;
+    StopReportCapture();
+}
+
+void CPrintPage::ReportReceiveThread(CPrintPage* page, std::string port, int wakeFd, int codePage, bool doubleByte,
+                                     std::shared_ptr<Shared> shared) {
+    std::unique_ptr<QTextDecoder> decoder(codecFor(codePage)->makeDecoder());
+    std::string accumulated; // double-byte mode: bytes held until the end marker came
+    auto post = [page](const QString& chunk) {
+        if (!chunk.isEmpty()) PostMessage(page, WM_REPORT_TEXT, 0, reinterpret_cast<LPARAM>(new QString(chunk)));
+    };
+    uint8_t buffer[kChunkSize];
+    for (;;) {
+        SerialPort sp;
+        sp.setWakeFd(wakeFd);
+        ++shared->attempts;
+        if (!sp.Open(port)) {
+            if (!pauseUnlessWoken(wakeFd, kReopenPauseMs)) return;
+            continue;
+        }
+        accumulated.clear();
+        bool stop = false;
+        for (;;) {
+            const serial::Wait w = serial::waitReadable(sp.handle, -1, wakeFd);
+            if (w == serial::Wait::Woken) {
+                stop = true;
+                break;
+            }
+            if (w != serial::Wait::Ready) break;
+            // Readable with nothing to read is a hung-up line: close and reopen after a pause, never spin.
+            const long n = sp.Read(buffer, sizeof buffer);
+            if (n <= 0) break;
+            const char* bytes = reinterpret_cast<const char*>(buffer);
+            if (doubleByte && !shared->endMarkerSeen) {
+                accumulated.append(bytes, size_t(n));
+                if (accumulated.find(kEndMarker) == std::string::npos) continue;
+                shared->endMarkerSeen = true;
+                post(decoder->toUnicode(accumulated.data(), int(accumulated.size())));
+                accumulated.clear();
+                continue;
+            }
+            post(decoder->toUnicode(bytes, int(n)));
+        }
+        sp.Close();
+        if (stop || !pauseUnlessWoken(wakeFd, kReopenPauseMs)) return;
+    }
+}
+
+bool CPrintPage::event(QEvent* e) {
+    if (DispatchMessage(e)) return true;
+    return CDialog::event(e);
+}
+
+bool CPrintPage::OnMessage(unsigned message, WPARAM, LPARAM lParam, LRESULT& result) {
+    result = 0;
+    if (message != WM_REPORT_TEXT) return false;
+    std::unique_ptr<QString> chunk(reinterpret_cast<QString*>(lParam));
+    if (chunk) OnReportText(*chunk);
+    return true;
+}
+
+void CPrintPage::OnReportText(const QString& chunk) {
+    // CR LF is one line end even when a read splits it.
+    QString text = chunk;
+    if (m_endedWithCR && text.startsWith(QLatin1Char('\n'))) text.remove(0, 1);
+    m_endedWithCR = text.endsWith(QLatin1Char('\r'));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QTextCursor c(m_edit->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(text);
+    m_edit->moveCursor(QTextCursor::End);
+    m_edit->verticalScrollBar()->setValue(m_edit->verticalScrollBar()->maximum());
+}
+
+void CPrintPage::OnBnClickedPrint() {
+    const QString report = m_edit->toPlainText();
+    if (report.isEmpty()) return;
+    m_printer.SetDocName(QString::fromLatin1(kDocName));
+    if (m_printer.SetUp(this)) m_printer.Print(report);
+}
+
+void CPrintPage::OnBnClickedClear() {
+    m_edit->clear();
+    m_endedWithCR = false;
+}
+
+void CPrintPage::OnBnClickedCopy() {
+    const QString report = m_edit->toPlainText();
+    if (!report.isEmpty()) QApplication::clipboard()->setText(report);
+}
+
+void CPrintPage::resizeEvent(QResizeEvent* e) {
+    CDialog::resizeEvent(e);
+    OnSize(width(), height());
+}
+
+void CPrintPage::OnSize(int w, int h) {
+    m_edit->setGeometry(0, 0, w - kRightGap, h - kBottomGap);
+    const int a = (w - 3 * kButtonWidth) / 4;
+    const int y = h - kButtonsFromBottom;
+    m_print->setGeometry(a, y, kButtonWidth, kButtonHeight);
+    m_clear->setGeometry(2 * a + kButtonWidth, y, kButtonWidth, kButtonHeight);
+    m_copy->setGeometry(3 * a + 2 * kButtonWidth, y, kButtonWidth, kButtonHeight);
+}
