@@ -18,8 +18,11 @@ PassResult runPass(const Exchange& exchange, const uint8_t* section, uint32_t to
                    const BlockProgress& progress, const PassHooks& hooks) {
     PassResult result;
     uint8_t reply[kReplyBufferSize];
+    // The code of the step acknowledged last: a late or second copy of it may still come.
+    uint8_t earlier = 0;
     auto step = [&](const uint8_t* frame, size_t length, uint32_t timeoutMs, uint8_t code) {
-        const long long n = exchange(frame, (long long)length, timeoutMs, reply);
+        const long long n = exchange(frame, (long long)length, timeoutMs, ReplyRule{code, earlier}, reply);
+        earlier = code;
         return isAccepted(reply, n, code);
     };
 

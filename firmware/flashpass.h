@@ -18,8 +18,10 @@ struct PassTimeouts {
     uint32_t endMs = 100;
 };
 
-// Sends a frame and waits for the reply; returns the reply's length (>= 3 to be accepted), 0 or -1.
-using Exchange = std::function<long long(const uint8_t* frame, long long length, uint32_t timeoutMs, uint8_t* reply)>;
+// Sends a frame and waits for the reply that the rule names, dropping replies to the frame before; returns the
+// reply's length (>= 3 to be accepted), 0 or -1.
+using Exchange = std::function<long long(const uint8_t* frame, long long length, uint32_t timeoutMs,
+                                         const ReplyRule& rule, uint8_t* reply)>;
 // Told the progress (0..1) before each block.
 using BlockProgress = std::function<void(float progress)>;
 

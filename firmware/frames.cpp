@@ -63,12 +63,28 @@ uint32_t byteSum(const uint8_t* data, size_t length) {
     return sum;
 }
 
+ReplyVerdict judgeReply(const uint8_t* reply, size_t length, const ReplyRule& rule) {
+    if (length < 3) return ReplyVerdict::Incomplete;
+    const uint8_t code = reply[2];
+    if ((code & 0xF0) == 0xE0) return ReplyVerdict::DeviceError;
+    if (rule.code == 0 || code == rule.code) return ReplyVerdict::Accepted;
+    if (rule.earlier != 0 && code == rule.earlier) return ReplyVerdict::Earlier;
+    return ReplyVerdict::Other;
+}
+
+size_t identReplyLength(const uint8_t* data, size_t count) {
+    constexpr size_t prefix = sizeof kIdentPrefix - 1;
+    size_t n = 0;
+    while (n < count && data[n] != 0 && data[n] != '\r' && data[n] != '\n') {
+        if (n > 0 && count - n >= prefix && std::memcmp(data + n, kIdentPrefix, prefix) == 0) break;
+        ++n;
+    }
+    return n;
+}
+
 std::optional<DeviceIdReply> deviceIdReply(const uint8_t* data, size_t count) {
     if (!data) return std::nullopt;
-    const auto* end = static_cast<const uint8_t*>(std::memchr(data, 0, count));
-    std::string text(reinterpret_cast<const char*>(data), end ? size_t(end - data) : count);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-        text.pop_back();
+    std::string text(reinterpret_cast<const char*>(data), identReplyLength(data, count));
     if (text.compare(0, sizeof kIdentPrefix - 1, kIdentPrefix) != 0) return std::nullopt;
     const size_t lastSeparator = text.rfind(kIdentSeparator);
     if (lastSeparator == std::string::npos) return std::nullopt;

@@ -67,12 +67,36 @@ uint32_t byteSum(const uint8_t* data, size_t length);
 
 // The tool's answer to ProbeCmd: unframed text, "TENVOR" and "-"-separated fields, the last the model code.
 struct DeviceIdReply {
-    std::string text;  // the reply up to its first zero byte, without trailing CR and LF
+    std::string text;  // the reply, without what ends it
     std::string model; // its last field; empty when the text ends with "-"
 };
-// Reads at most count bytes and never past the first zero byte. Nothing when the text does not begin with
-// "TENVOR" or has no second field. No character check: callers decode and filter the text as they need.
+// Reads at most count bytes. The reply ends at the first zero byte, CR or LF, or where a second reply begins (a
+// repeated probe answered in the same read). Nothing when the text does not begin with "TENVOR" or has no second
+// field. No character check: callers decode and filter the text as they need.
 std::optional<DeviceIdReply> deviceIdReply(const uint8_t* data, size_t count);
+// Bytes of the identification reply that starts at data, by the rule above (what ends it is not counted).
+size_t identReplyLength(const uint8_t* data, size_t count);
+
+// A reply frame as the tool sends it: D1 EE, the code, FF.
+constexpr size_t kReplyFrameLength = 4;
+
+// Which reply answers a frame, and which code on the line is left over from the frame before it: a reply that came
+// after its exchange had given up on it, or the second acknowledgement of a frame that was sent again. An exchange
+// reads such a reply and drops it; it never takes it as the answer to its own frame.
+struct ReplyRule {
+    uint8_t code = 0;    // the reply that answers the frame; 0 takes any reply (a caller with no rule)
+    uint8_t earlier = 0; // the code of the frame sent before it in the pass; 0 when none was
+};
+
+enum class ReplyVerdict {
+    Incomplete,  // fewer than three bytes so far
+    Accepted,    // the frame's own reply
+    DeviceError, // third byte E0..EF: fails the step at once, whichever frame it answers
+    Earlier,     // answers the frame before: drop it and go on waiting
+    Other,       // anything else: the step has no accepted reply
+};
+// Judges one reply by its third byte.
+ReplyVerdict judgeReply(const uint8_t* reply, size_t length, const ReplyRule& rule);
 
 // A reply of three or more bytes whose third byte is E0..EF.
 inline bool isDeviceError(const uint8_t* reply, long long length) {

@@ -68,7 +68,7 @@ int KorvoUpdateSendProc::SendProcPFile(const uint8_t* pFile, const uint8_t* Ente
     std::copy(EraseCmd, EraseCmd + erase.size(), erase.begin());
     DevicePort& port = DevicePort::sharedManager();
     const firmware::Exchange exchange = [&port](const uint8_t* frame, long long length, uint32_t timeoutMs,
-                                                uint8_t* reply) {
+                                                const firmware::ReplyRule&, uint8_t* reply) {
         return port.mySendData(frame, length, timeoutMs, reply);
     };
     const firmware::PassResult r =

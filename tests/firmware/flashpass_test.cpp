@@ -11,13 +11,16 @@ namespace {
 struct ScriptedTool {
     std::vector<std::vector<uint8_t>> frames;
     std::vector<uint32_t> timeouts;
+    std::vector<std::pair<int, int>> rules; // the reply each frame waits for, and the one before it
     int failAtFrame = -1;
     uint8_t failReply = 0;
 
     Exchange exchange() {
-        return [this](const uint8_t* f, long long n, uint32_t timeoutMs, uint8_t* reply) -> long long {
+        return [this](const uint8_t* f, long long n, uint32_t timeoutMs, const ReplyRule& rule,
+                      uint8_t* reply) -> long long {
             frames.emplace_back(f, f + n);
             timeouts.push_back(timeoutMs);
+            rules.emplace_back(rule.code, rule.earlier);
             if (int(frames.size()) - 1 == failAtFrame) {
                 if (failReply == 0) return -1;
                 reply[2] = failReply;
@@ -65,6 +68,16 @@ TEST(FlashPass, FullBlocksEndWithAnEmptyBlock) {
     EXPECT_EQ(tool.frames[7], (std::vector<uint8_t>{0, 0, 0, 0, 0, 2}));
     EXPECT_EQ(tool.frames[8], (std::vector<uint8_t>{0xD1, 0xEE, 0xC3, 0xFF}));
     EXPECT_EQ(tool.timeouts, (std::vector<uint32_t>{100, 50000, 100, 5000, 100, 5000, 100, 5000, 100}));
+    // Each step waits for its own code and lets a late copy of the code before it go by.
+    EXPECT_EQ(tool.rules, (std::vector<std::pair<int, int>>{{0x81, 0},
+                                                            {0x83, 0x81},
+                                                            {0x82, 0x83},
+                                                            {0x84, 0x82},
+                                                            {0x82, 0x84},
+                                                            {0x84, 0x82},
+                                                            {0x82, 0x84},
+                                                            {0x84, 0x82},
+                                                            {0x85, 0x84}}));
 }
 
 TEST(FlashPass, ProgressFlagsAndAnEmptySection) {
@@ -105,9 +118,9 @@ TEST(FlashPass, HooksFollowTheStepsInOrder) {
         tool.failAtFrame = failAt;
         std::vector<std::string> events;
         const Exchange scripted = tool.exchange();
-        const Exchange logged = [&](const uint8_t* f, long long n, uint32_t t, uint8_t* reply) {
+        const Exchange logged = [&](const uint8_t* f, long long n, uint32_t t, const ReplyRule& rule, uint8_t* reply) {
             events.push_back(n == 9 || n == 10 || n == 4 ? "cmd " + std::to_string(f[2]) : "data");
-            return scripted(f, n, t, reply);
+            return scripted(f, n, t, rule, reply);
         };
         PassHooks hooks;
         hooks.entered = [&] { events.push_back("entered"); };

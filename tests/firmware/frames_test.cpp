@@ -54,6 +54,8 @@ TEST(Frames, DeviceIdReplyTable) {
         {"TENVOR-2024-QM82", 16, true, "TENVOR-2024-QM82", "QM82"},
         {std::string("TENVOR-QM82\r\n\0-junk", 19), 19, true, "TENVOR-QM82", "QM82"},
         {"TENVOR-QM82\n\r\n", 14, true, "TENVOR-QM82", "QM82"},
+        {"TENVOR-QM82TENVOR-QM82", 22, true, "TENVOR-QM82", "QM82"}, // a repeated probe answered in the same read
+        {"TENVOR-QM82\r\nP0301", 18, true, "TENVOR-QM82", "QM82"},
         {bounded, 11, true, "TENVOR-QM82", "QM82"}, // the count bounds the scan, not the zero byte
         {"TENVORX-QM82", 12, true, "TENVORX-QM82", "QM82"},
         {"TENVOR-", 7, true, "TENVOR-", ""},

@@ -55,7 +55,7 @@ protected:
 
     // One pass as the flashers run it, over the host line.
     firmware::PassResult pass(const Bytes& section, Section s, firmware::PassTimeouts t = longTimeouts()) {
-        firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, uint8_t* out) {
+        firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, const firmware::ReplyRule&, uint8_t* out) {
             const Bytes r = host->transact(Bytes(f, f + n), 4, int(timeoutMs));
             std::copy(r.begin(), r.end(), out);
             return (long long)r.size();
@@ -208,7 +208,7 @@ TEST_F(SimTest, HostRepeatsAfterTimeouts) {
     sim->addFault({Step::BlockHeader, Kind::Silent, 1, 1});
     sim->addFault({Step::BlockData, Kind::Silent, 2, 1});
     firmware::PassTimeouts t{100, 100, 100, 100, 100};
-    firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, uint8_t* out) {
+    firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, const firmware::ReplyRule&, uint8_t* out) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const Bytes r = host->transact(Bytes(f, f + n), 4, int(timeoutMs));
             if (!r.empty()) {
@@ -367,7 +367,7 @@ TEST_F(SimTest, PacedLineRunsAtTheLineRate) {
     // Microseconds the bytes take on the wire at 115200 baud 8N1, rounded down.
     auto lineUs = [](size_t bytes) { return (long long)bytes * 1000000 / 11520; };
     long long line = 0, soonest = LLONG_MAX; // soonest: a reply's lead over its frame and itself crossing the line
-    firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, uint8_t* out) {
+    firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, const firmware::ReplyRule&, uint8_t* out) {
         const auto t = Clock::now();
         const Bytes r = host->transact(Bytes(f, f + n), 4, int(timeoutMs));
         const long long took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t).count();

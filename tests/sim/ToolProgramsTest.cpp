@@ -46,7 +46,7 @@ TEST(ScanToolSimProgram, ServesAPassAndDumpsWhatWasFlashed) {
     {
         HostLine host(dir.file("dev/") + kLink);
         const Bytes section = {1, 2, 3, 4, 5};
-        firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, uint8_t* out) {
+        firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, const firmware::ReplyRule&, uint8_t* out) {
             const Bytes r = host.transact(Bytes(f, f + n), 4, int(timeoutMs));
             std::copy(r.begin(), r.end(), out);
             return (long long)r.size();
