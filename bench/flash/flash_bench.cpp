@@ -162,7 +162,8 @@ bool barePass(const std::string& devicePath, const firmware::Bytes& section, int
     cfmakeraw(&tio);
     cfsetspeed(&tio, B115200);
     tcsetattr(fd, TCSANOW, &tio);
-    const firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, const firmware::ReplyRule&, uint8_t* reply) {
+    const firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs,
+                                            const firmware::ReplyRule&, uint8_t* reply) {
         for (long long done = 0; done < n;) {
             const ssize_t w = ::write(fd, f + done, size_t(n - done));
             pollfd p{fd, POLLOUT, 0};

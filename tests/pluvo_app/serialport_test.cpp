@@ -64,7 +64,7 @@ TEST(PluvoSerialPort, IdentReplyRules) {
     EXPECT_EQ(ParseIdentReply(eight, 8), "") << "a reply of exactly 8 bytes is no identification";
     const uint8_t other[] = "OTHER-QM64";
     EXPECT_EQ(ParseIdentReply(other, 10), "");
-    const uint8_t unsafe[] = "TENVOR-Q=M\r\n[6]4";
+    const uint8_t unsafe[] = "TENVOR-Q=M[6]4\r\n";
     EXPECT_EQ(ParseIdentReply(unsafe, sizeof unsafe - 1), "QM64") << "the id becomes a pluvo.cfg key";
     // The scan is bounded by the count, not by a zero byte somewhere past it.
     uint8_t full[SerialPort::kReplyBufferSize];

@@ -55,7 +55,8 @@ protected:
 
     // One pass as the flashers run it, over the host line.
     firmware::PassResult pass(const Bytes& section, Section s, firmware::PassTimeouts t = longTimeouts()) {
-        firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, const firmware::ReplyRule&, uint8_t* out) {
+        firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, const firmware::ReplyRule&,
+                                          uint8_t* out) {
             const Bytes r = host->transact(Bytes(f, f + n), 4, int(timeoutMs));
             std::copy(r.begin(), r.end(), out);
             return (long long)r.size();
@@ -208,7 +209,8 @@ TEST_F(SimTest, HostRepeatsAfterTimeouts) {
     sim->addFault({Step::BlockHeader, Kind::Silent, 1, 1});
     sim->addFault({Step::BlockData, Kind::Silent, 2, 1});
     firmware::PassTimeouts t{100, 100, 100, 100, 100};
-    firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, const firmware::ReplyRule&, uint8_t* out) {
+    firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, const firmware::ReplyRule&,
+                                      uint8_t* out) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const Bytes r = host->transact(Bytes(f, f + n), 4, int(timeoutMs));
             if (!r.empty()) {
@@ -226,6 +228,35 @@ TEST_F(SimTest, HostRepeatsAfterTimeouts) {
     EXPECT_EQ(sim->memory().at(firmware::kProgramBase), section);
     EXPECT_TRUE(sim->violations().empty()) << sim->violations().front();
     EXPECT_EQ(sim->frames().size(), 2u + 3u + 2u * 3u + 1u);
+}
+
+TEST_F(SimTest, LateReplyIsFollowedByAnswersToTheRepeatsQueuedBehindIt) {
+    // Block 0's header reply 260 ms late: the host sent the header twice more meanwhile, then its data at once.
+    sim->addFault({Step::BlockHeader, Kind::Late, 0, 1, 0, 2, 20, 512, 260});
+    // Block 1's header is silent however often it comes: its count is the block's, not the frames'.
+    sim->addFault({Step::BlockHeader, Kind::Silent, 1});
+    enterAndErase();
+    const Bytes payload = randomBytes(2048, 9);
+    const Bytes header = b(firmware::BlockHeaderCmd(firmware::kProgramBase, 2048));
+    const auto t0 = Clock::now();
+    ASSERT_TRUE(host->send(header));
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        EXPECT_TRUE(host->receive(4, 100).empty());
+        ASSERT_TRUE(host->send(header));
+    }
+    EXPECT_EQ(host->receive(4, 1000), reply(firmware::kReplyBlockHeader));
+    EXPECT_GE(msSince(t0), 250);
+    ASSERT_TRUE(host->send(firmware::blockDataFrame(payload.data(), 2048, 0)));
+    Bytes rest;
+    for (Bytes r; rest.size() < 12 && !(r = host->receive(12 - rest.size(), 1000)).empty();)
+        rest.insert(rest.end(), r.begin(), r.end());
+    EXPECT_EQ(rest, (Bytes{0xD1, 0xEE, 0x82, 0xFF, 0xD1, 0xEE, 0x82, 0xFF, 0xD1, 0xEE, 0x84, 0xFF}));
+    EXPECT_EQ(sim->memory().at(firmware::kProgramBase), payload);
+
+    const Bytes next = b(firmware::BlockHeaderCmd(firmware::kProgramBase + 2048, 0));
+    EXPECT_TRUE(host->transact(next, 4, 150).empty());
+    EXPECT_TRUE(host->transact(next, 4, 150).empty());
+    EXPECT_TRUE(sim->violations().empty()) << sim->violations().front();
 }
 
 TEST_F(SimTest, HostThatGivesUpMidBlockCanStartAgain) {
@@ -367,7 +398,8 @@ TEST_F(SimTest, PacedLineRunsAtTheLineRate) {
     // Microseconds the bytes take on the wire at 115200 baud 8N1, rounded down.
     auto lineUs = [](size_t bytes) { return (long long)bytes * 1000000 / 11520; };
     long long line = 0, soonest = LLONG_MAX; // soonest: a reply's lead over its frame and itself crossing the line
-    firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, const firmware::ReplyRule&, uint8_t* out) {
+    firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, const firmware::ReplyRule&,
+                                      uint8_t* out) {
         const auto t = Clock::now();
         const Bytes r = host->transact(Bytes(f, f + n), 4, int(timeoutMs));
         const long long took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t).count();

@@ -46,7 +46,8 @@ TEST(ScanToolSimProgram, ServesAPassAndDumpsWhatWasFlashed) {
     {
         HostLine host(dir.file("dev/") + kLink);
         const Bytes section = {1, 2, 3, 4, 5};
-        firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, const firmware::ReplyRule&, uint8_t* out) {
+        firmware::Exchange exchange = [&](const uint8_t* f, long long n, uint32_t timeoutMs, const firmware::ReplyRule&,
+                                          uint8_t* out) {
             const Bytes r = host.transact(Bytes(f, f + n), 4, int(timeoutMs));
             std::copy(r.begin(), r.end(), out);
             return (long long)r.size();
@@ -70,7 +71,7 @@ TEST(ScanToolSimProgram, FaultOptionsAndViolationsShowInTheExitStatus) {
     TempDir dir;
     SpawnedProgram sim(SCANTOOL_SIM_EXE,
                        {"--dir", dir.path(), "--link", "usb-x", "--model", "QX9", "--error", "enter:1=E5", "--short",
-                        "probe=1", "--dump", dir.file("out"), "--quiet"},
+                        "probe=1", "--late", "end=200", "--dump", dir.file("out"), "--quiet"},
                        dir.file("log"));
     ASSERT_TRUE(waitForFile(dir.file("usb-x")));
     {
@@ -79,7 +80,8 @@ TEST(ScanToolSimProgram, FaultOptionsAndViolationsShowInTheExitStatus) {
         const auto enter = firmware::EnterCmd(firmware::Section::Program);
         EXPECT_EQ(host.transact(Bytes(enter.begin(), enter.end()))[2], firmware::kReplyEnter);
         EXPECT_EQ(host.transact(Bytes(enter.begin(), enter.end()))[2], 0xE5);
-        EXPECT_EQ(host.transact({0xD1, 0xEE, 0xC3, 0xFF})[2], 0xEF);
+        EXPECT_TRUE(host.transact({0xD1, 0xEE, 0xC3, 0xFF}, 4, 150).empty()); // held back 200 ms
+        EXPECT_EQ(host.receive(4, 1000), Bytes({0xD1, 0xEE, 0xEF, 0xFF}));
     }
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait(), 1);
@@ -92,6 +94,7 @@ TEST(ScanToolSimProgram, RefusesBadArguments) {
     EXPECT_EQ(SpawnedProgram::run(SCANTOOL_SIM_EXE, {"--dir", dir.path(), "--silent", "flash"}, dir.file("log")), 2);
     EXPECT_NE(text(dir.file("log")).find("unknown step \"flash\""), std::string::npos);
     EXPECT_EQ(SpawnedProgram::run(SCANTOOL_SIM_EXE, {"--dir", dir.path(), "--error", "erase=D0"}, dir.file("log")), 2);
+    EXPECT_EQ(SpawnedProgram::run(SCANTOOL_SIM_EXE, {"--dir", dir.path(), "--late", "end"}, dir.file("log")), 2);
     EXPECT_EQ(SpawnedProgram::run(SCANTOOL_SIM_EXE, {"--paced"}, dir.file("log")), 2);
     EXPECT_NE(text(dir.file("log")).find("--dir is required"), std::string::npos);
 }

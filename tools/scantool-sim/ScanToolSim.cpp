@@ -187,8 +187,9 @@ bool ScanToolSim::start() {
             return fail(errnoText("cannot watch " + m_slavePath + " for the host opening it"));
     }
 
-    // A stale link from an earlier run is replaced in one step.
-    const std::string tmp = m_linkPath + ".tmp" + std::to_string(getpid());
+    // A stale link from an earlier run is replaced in one step. The new link is made under a hidden name that no
+    // updater takes for a tool's port.
+    const std::string tmp = m_opt.deviceDir + "/.scantool-sim-link.tmp" + std::to_string(getpid());
     ::unlink(tmp.c_str());
     if (symlink(m_slavePath.c_str(), tmp.c_str()) != 0 || rename(tmp.c_str(), m_linkPath.c_str()) != 0) {
         const std::string why = errnoText("cannot make the link " + m_linkPath + " (is the folder writable?)");
@@ -206,6 +207,7 @@ bool ScanToolSim::start() {
     m_junk.clear();
     m_lastHeader.clear();
     m_lastData.clear();
+    m_lastBlockFrame.clear();
     m_readLeft.reset();
     m_rxQueue.clear();
     m_rxLine = {};
@@ -638,11 +640,48 @@ void ScanToolSim::feed(uint8_t b) {
     }
 }
 
+bool ScanToolSim::isAnnouncedBlock(const Bytes& f) const {
+    if (f.size() != m_blockLength) return false;
+    const uint32_t n = m_blockLength - firmware::kBlockOverhead;
+    const uint32_t index = uint32_t(f[n + 4]) << 8 | f[n + 5];
+    return firmware::readUInt32LE(&f[n], 4) == firmware::byteSum(f.data(), n) && index == m_nextIndex;
+}
+
+void ScanToolSim::answerRepeatedHeader(const Bytes& frame) {
+    handle(Step::BlockHeader, frame, [&] {
+        event("block header repeated; still waiting for its data");
+        return replyFrame(firmware::kReplyBlockHeader);
+    });
+}
+
 // Block data may hold any bytes, D1 EE included, so it is taken by count. Only a whole frame that the host would
 // send while a block is outstanding (the same header again after a lost reply, or a new start with a probe or an
-// enter after it gave up), with nothing behind it, is taken as a command instead.
+// enter after it gave up), with nothing behind it, is taken as a command instead. Copies of the header queued
+// back to back (a host that sent it again while the tool was busy) are repeats too: when they are all there is,
+// or when what they stand before is the announced block and they with it are not.
 void ScanToolSim::feedData(uint8_t b) {
     m_buf.push_back(b);
+    const size_t h = m_lastHeader.size();
+    if (h > 0 && m_buf.size() >= 2 * h && m_buf.size() % h == 0 && m_buf.size() <= m_expect) {
+        bool copies = true;
+        for (size_t i = 0; copies && i < m_buf.size(); i += h)
+            copies = std::equal(m_lastHeader.begin(), m_lastHeader.end(), m_buf.begin() + long(i));
+        if (copies && !morePending()) {
+            const size_t count = m_buf.size() / h;
+            m_buf.clear();
+            for (size_t i = 0; i < count; ++i)
+                answerRepeatedHeader(m_lastHeader);
+            return;
+        }
+    }
+    if (h > 0 && m_buf.size() == m_expect && m_buf.size() > h &&
+        std::equal(m_lastHeader.begin(), m_lastHeader.end(), m_buf.begin()) && !isAnnouncedBlock(m_buf)) {
+        const Bytes rest(m_buf.begin() + long(h), m_buf.end());
+        m_buf.clear();
+        answerRepeatedHeader(m_lastHeader);
+        m_buf = rest;
+        return;
+    }
     bool exact = false, prefix = false;
     if (m_buf.size() <= kHeaderLength) {
         const Bytes candidates[] = {m_lastHeader, toBytes(firmware::ProbeCmd),
@@ -657,10 +696,7 @@ void ScanToolSim::feedData(uint8_t b) {
         const Bytes frame = std::move(m_buf);
         m_buf.clear();
         if (frame == m_lastHeader) {
-            handle(Step::BlockHeader, frame, [&] {
-                event("block header repeated; still waiting for its data");
-                return replyFrame(firmware::kReplyBlockHeader);
-            });
+            answerRepeatedHeader(frame);
             return;
         }
         event(fmt("block %llu abandoned by the host before its data", m_nextIndex));
@@ -720,10 +756,14 @@ std::optional<ScanToolSim::Fault> ScanToolSim::takeFault(Step step, int occurren
 void ScanToolSim::handle(Step step, const Bytes& frame, const std::function<Bytes()>& apply) {
     std::optional<Fault> fault;
     int occurrence;
+    const bool blockStep = step == Step::BlockHeader || step == Step::BlockData;
+    const bool repeat = blockStep && frame == m_lastBlockFrame;
+    if (blockStep) m_lastBlockFrame = frame;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_frames.push_back(frame);
-        occurrence = m_stepCounts[step]++;
+        int& count = m_stepCounts[step];
+        occurrence = repeat && count > 0 ? count - 1 : count++;
         if (step == Step::Probe) ++m_probes;
         fault = takeFault(step, occurrence);
     }
@@ -757,6 +797,12 @@ void ScanToolSim::handle(Step step, const Bytes& frame, const std::function<Byte
     if (fault && fault->kind == FaultKind::SplitReply) {
         splitDelayMs = std::max(fault->splitDelayMs, 0);
         event("fault: reply to " + where + " split, " + std::to_string(splitDelayMs) + " ms apart");
+    }
+    if (fault && fault->kind == FaultKind::Late) {
+        const int ms = std::max(fault->lateMs, 0);
+        event("fault: reply to " + where + " held back " + std::to_string(ms) + " ms");
+        m_eventTime += std::chrono::milliseconds(ms);
+        if (!pauseUntil(m_eventTime)) return;
     }
     // Counted before the reply goes out, so a host that has the acknowledgement sees the count.
     const bool acknowledged = reply.size() >= 3 && reply[2] == firmware::kReplyEnd;

@@ -1,10 +1,12 @@
 // A simulated scan tool on a pseudo-terminal: answers the probe, checks every frame of a flash pass, keeps what was
 // flashed, and can be told to misbehave. One thread serves the line; every public call is thread-safe, and stop()
 // ends promptly whatever the thread is waiting for.
-// Paced, it keeps a line clock per direction at 115200 baud 8N1: bytes the host writes are taken at once, up to a
-// driver's buffer of them (so the host's write returns, and a host that outruns the line waits), and parsed when
-// they would be through the wire; a reply goes to the host as its bytes come off the wire. Late wake-ups of the
-// serving thread cost no line time.
+// Paced, it keeps a line clock per direction at 115200 baud 8N1: bytes the host writes are taken as soon as the
+// serving thread is free, up to a driver's buffer of them (so the host's write returns, and a host that outruns the
+// line waits), and parsed when they would be through the wire, timed from when they were taken: a serving thread
+// that is busy (an erase, a reply held back) or wakes late delays them, as a busy tool would. A reply goes to the
+// host as its bytes come off the wire; its clock counts from the moment the line last went busy, so a late wake-up
+// of the sending thread costs no time there.
 #pragma once
 
 #include <atomic>
@@ -24,16 +26,21 @@ public:
     enum class Step { Probe, Enter, Erase, BlockHeader, BlockData, End };
     // Vanish: gone instead of answering. LeaveAfterReply: answers, then is gone (a tool that restarts).
     // StopReading: answers, then takes only readBytes more bytes of the line and no more (a hung tool).
-    enum class FaultKind { Silent, DeviceError, ShortReply, SplitReply, Vanish, LeaveAfterReply, StopReading };
+    // Late: the reply goes out lateMs after the frame came; the tool takes nothing from the line meanwhile, then
+    // answers the frames that queued up (a host's repeats) in turn.
+    enum class FaultKind { Silent, DeviceError, ShortReply, SplitReply, Vanish, LeaveAfterReply, StopReading, Late };
     struct Fault {
         Step step;
         FaultKind kind;
-        int occurrence = -1;      // which occurrence of that step (0-based count since start()), -1 = every one
+        // Which occurrence of that step (0-based count since start()), -1 = every one. A block header or block data
+        // sent again right after itself is the same occurrence: block steps count blocks.
+        int occurrence = -1;
         int times = -1;           // how many times the fault fires before it is used up, -1 = for ever
         uint8_t errorCode = 0xE1; // DeviceError: third byte of the reply (E0..EF)
         int shortLength = 2;      // ShortReply: only the first 1 or 2 bytes of the reply are sent
         int splitDelayMs = 20;    // SplitReply: the reply is sent as 2 bytes, pause, then the rest
         int readBytes = 512;      // StopReading: bytes still taken after the reply
+        int lateMs = 150;         // Late: how long the reply is held back
     };
     struct Options {
         std::string deviceDir;                                               // folder where the link is made
@@ -109,6 +116,9 @@ private:
     size_t bytesBeforeAction() const;
     void feed(uint8_t b);
     void feedData(uint8_t b);
+    // Whether f is the data of the block the last header announced: its byte sum and index check out.
+    bool isAnnouncedBlock(const Bytes& f) const;
+    void answerRepeatedHeader(const Bytes& frame);
     void flushJunk();
     bool morePending() const;
     void onCommand(const Bytes& frame);
@@ -178,6 +188,7 @@ private:
     bool m_reportOnOpenSent = false;
     Bytes m_junk;
     Bytes m_lastHeader;
+    Bytes m_lastBlockFrame; // the last block header or data handled: the same again is a repeat, not a new block
     Bytes m_lastData;
     bool m_entered = false;
     bool m_dataSection = false;

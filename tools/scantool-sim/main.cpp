@@ -43,14 +43,16 @@ void usage(FILE* to) {
     std::fprintf(to,
                  "usage: %s --dir DIR [--model QM82] [--link NAME] [--paced] [--erase-ms N]\n"
                  "       [--silent STEP[:K]] [--error STEP[:K]=E1] [--short STEP[:K]=N] [--split STEP[:K][=MS]]\n"
-                 "       [--vanish STEP[:K]] [--leave STEP[:K]] [--stall STEP[:K][=N]] [--report TEXT]\n"
+                 "       [--vanish STEP[:K]] [--leave STEP[:K]] [--stall STEP[:K][=N]] [--late STEP[:K]=MS]\n"
+                 "       [--report TEXT]\n"
                  "       [--report-every SECONDS] [--report-on-open TEXT] [--dump DIR] [--quiet]\n"
                  "\n"
                  "Makes a pseudo-terminal that behaves as the scan tool and links DIR/NAME to it, as udev's\n"
                  "by-id link would be named. Point an updater at it with %s=DIR.\n"
                  "STEP is probe|enter|erase|header|data|end; K picks its K-th frame (0-based, blocks counted over\n"
-                 "the whole session), otherwise every one. --vanish goes instead of answering, --leave answers and\n"
-                 "then goes, --stall answers and then takes N more bytes (512) and no more.\n"
+                 "the whole session, a block sent again counted once), otherwise every one. --vanish goes instead\n"
+                 "of answering, --leave answers and then goes, --stall answers and then takes N more bytes (512) and\n"
+                 "no more, --late holds the reply back MS once (frames sent meanwhile are answered after it).\n"
                  "--report-on-open sends TEXT once whenever the updater opens the line after a start.\n"
                  "TEXT may hold \\n, \\r, \\t and \\xHH.\n"
                  "Runs until Ctrl-C or SIGTERM, then writes DIR/<base>.bin per flashed section and violations.txt\n"
@@ -182,6 +184,13 @@ Args parseArgs(int argc, char** argv) {
             auto f = parseFault(opt, next(i), Kind::StopReading, &value);
             if (const auto v = number(opt, value, 0, INT32_MAX, 10, "it needs a number of bytes"))
                 f.readBytes = int(*v);
+            a.faults.push_back(f);
+        } else if (opt == "--late") {
+            auto f = parseFault(opt, next(i), Kind::Late, &value);
+            const auto v = number(opt, value, 0, INT32_MAX, 10, "it needs a number of milliseconds");
+            if (!v) badArgs("--late needs STEP[:K]=MS");
+            f.lateMs = int(*v);
+            f.times = 1;
             a.faults.push_back(f);
         } else if (opt == "--error") {
             auto f = parseFault(opt, next(i), Kind::DeviceError, &value);
