@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using json = nlohmann::ordered_json;
@@ -220,6 +222,50 @@ TEST_F(AccountStore, TheReadableRecordsOfADamagedFileAreKept) {
         ASSERT_TRUE(users.saveUserRegInfo(*record("fay", "1")));
         EXPECT_EQ(names(), (QStringList{"ann:1", "bob:1", "dave:1", "erin:1", "fay:1"}));
         EXPECT_NE(log.back().find("the 4 readable ones are kept"), std::string::npos) << log.back();
+    }
+}
+
+// Every byte of a file of six records replaced by each of a dozen values: a bad byte costs at most the records it
+// lies in (both neighbours when it lies between them, none in the archive's header), the others read back whole and
+// in their order. The records are kept short (their empty properties left out): 6,000 readings take over a second
+// under the sanitizers.
+TEST_F(AccountStore, ABadByteAnywhereCostsOnlyTheRecordsItLiesIn) {
+    for (const char* name : {"ann", "bob", "carl", "dave", "erin", "fay"})
+        ASSERT_TRUE(users.saveUserRegInfo(*record(name, nullptr)));
+    json archive = json::parse(contents(KorvoUpdateUserManager::documentPath(kKorvoUpdateRegisteInfoFile)));
+    for (json& item : archive["items"]) {
+        json& properties = item["properties"];
+        for (auto it = properties.begin(); it != properties.end();)
+            it = it->is_null() ? properties.erase(it) : std::next(it);
+    }
+    const std::vector<json> records = archive["items"];
+    const QByteArray whole = modelcoding::archivedData(archive);
+    // Each record's bytes with the separators on either side of it.
+    std::vector<std::pair<int, int>> spans;
+    for (int from = 0; (from = whole.indexOf("{\"class\":\"KorvoUpdateUserRegisteInfoModel\"", from + 1)) > 0;)
+        spans.push_back({from - 1, whole.indexOf("}}", from) + 2});
+    ASSERT_EQ(spans.size(), records.size());
+
+    const std::vector<json> none;
+    for (int at = 0; at < whole.size(); ++at) {
+        for (const char bad : {'\xff', '\0', ',', ']', '[', '{', '}', '"', ':', 'x', '7', ' '}) {
+            if (whole[at] == bad) continue;
+            QByteArray bytes = whole;
+            bytes[at] = bad;
+            const auto read = modelcoding::readArrayArchiveItems(bytes);
+            std::vector<size_t> found;
+            for (const json& item : read ? read->items : none) {
+                const auto same = std::find(records.begin(), records.end(), item);
+                if (same != records.end()) found.push_back(size_t(same - records.begin()));
+            }
+            for (size_t k = 0; k < records.size(); ++k) {
+                if (at >= spans[k].first && at <= spans[k].second) continue;
+                ASSERT_EQ(std::count(found.begin(), found.end(), k), 1)
+                    << "record " << k << " lost to byte " << at << " set to " << int(bad);
+            }
+            ASSERT_TRUE(std::is_sorted(found.begin(), found.end())) << "byte " << at << " set to " << int(bad);
+            ASSERT_LE((read ? read->items : none).size(), records.size());
+        }
     }
 }
 

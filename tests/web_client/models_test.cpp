@@ -185,6 +185,10 @@ TEST(ResultModels, DeepNestingIsRefusedBeforeAnythingRecursesIntoIt) {
     EXPECT_FALSE(KorvoUpdateNetworkManager::jsonOfReply("<string>" + bytes + "</string>"));
     EXPECT_TRUE(
         modelcoding::readArchive("{\"class\": " + QByteArray::fromStdString(nested(200000)) + "}").is_discarded());
+    // Nor is an item of a damaged archive, read by itself, whose depth stray closing brackets before it would offset.
+    const std::string closers(200000, ']');
+    EXPECT_FALSE(modelcoding::readArrayArchiveItems(QByteArray::fromStdString(
+        R"({"class": "array", "items": [)" + closers + R"({"class": "x", "v": )" + nested(200000) + "}]}")));
 
     // Up to the limit everything is read; brackets inside texts do not count.
     const std::string deepest =

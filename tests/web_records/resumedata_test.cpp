@@ -559,4 +559,39 @@ TEST(ResumeDataRepair, TextsWithANulCharacterAreRefusedBeforeParsing) {
     }
 }
 
+// A text marked ASCII, or raw in XML, that holds bytes of no UTF-8: libplist writes it as UTF-16 cut at the first such
+// byte, or into XML that no reader of UTF-8 takes. Every text, a value or a key, comes back whole or not at all.
+TEST(ResumeDataRepair, TextsOfNoUtf8ComeBackWholeOrGiveNoResult) {
+    const char* const url = "https://example.com/pk_.7z";
+    for (const bool binary : {false, true}) {
+        for (const auto& [ascii, bad] : {std::pair("pk_.7z", "pk\xE9.7z"), std::pair("link", "li\xE9k")}) {
+            SCOPED_TRACE(std::string(binary ? "binary, " : "XML, ") + ascii);
+            QByteArray request = archivedRequest({kLong0}, false, binary, url);
+            ASSERT_EQ(request.count(ascii), 1);
+            request.replace(ascii, bad);
+            if (const auto repaired = getCorrectRequestDataWithData(request)) {
+                EXPECT_TRUE(parse(*repaired));
+                EXPECT_TRUE(repaired->contains(bad));
+            }
+            if (const auto repaired = getCorrectResumeDataWithData(resumeData(request, request))) {
+                Plist resume = parse(*repaired);
+                ASSERT_TRUE(resume);
+                for (const char* key : {kResumeCurrentRequestKey, kResumeOriginalRequestKey}) {
+                    if (const plist_t entry = plist_dict_get_item(resume.get(), key)) {
+                        EXPECT_TRUE(dataOf(entry).contains(bad)) << key;
+                    }
+                }
+            }
+            if (const auto decoded = decodeRequestWithData(request)) {
+                EXPECT_EQ(decoded->url.toStdString(), url);
+            }
+        }
+        // Texts of UTF-8 beyond ASCII are repaired as any other.
+        const auto repaired =
+            getCorrectRequestDataWithData(archivedRequest({kLong0}, false, binary, "https://ex.com/pé€😀"));
+        ASSERT_TRUE(repaired);
+        EXPECT_EQ(decodeRequestWithData(*repaired).value_or(URLRequest{}).url, "https://ex.com/pé€😀");
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace modelcoding {
@@ -54,7 +55,8 @@ const char* textEnd(const char* p, const char* end) {
 // Why a JSON text passes a limit: its arrays and objects nest deeper than kMaxNesting, or they hold more than
 // kMaxElements values in all, counted by the commas between them; brackets and commas inside texts aside. Empty
 // within the limits. A text that is no JSON may pass; the parser then refuses it before it gets deeper or larger
-// than counted.
+// than counted. Closing brackets never count below the top level: a damaged archive is read from each of its items
+// on, and those before an item must not hide how deep it nests.
 QString limitPassed(const char* p, const char* end) {
     int depth = 0;
     long separators = 0;
@@ -64,7 +66,7 @@ QString limitPassed(const char* p, const char* end) {
         } else if (*p == '[' || *p == '{') {
             if (++depth > kMaxNesting) return QStringLiteral("it nests deeper than %1 levels").arg(kMaxNesting);
         } else if (*p == ']' || *p == '}') {
-            --depth;
+            if (depth > 0) --depth;
         } else if (*p == ',') {
             // Every value but the first of an array or object follows one.
             if (++separators >= kMaxElements) return QStringLiteral("it holds more than %1 elements").arg(kMaxElements);
@@ -166,111 +168,72 @@ const char* skipSpace(const char* p, const char* end) {
     return p;
 }
 
-// Where the JSON value that begins at p ends: at the ',', ']' or '}' after it on its own level, or at end. Texts are
-// passed by their quotes and escapes alone, so whatever bytes they hold (a NUL, no UTF-8) move no boundary.
-const char* valueEnd(const char* p, const char* end) {
+// Whether the object whose '{' is at p begins with the key "class": the start of an archived model. JSON holds this
+// nowhere inside a text (a quote there is escaped), so it is found again after damage whatever came before it.
+bool opensArchive(const char* p, const char* end) {
+    static constexpr char kClassKey[] = "\"class\"";
+    constexpr size_t kClassKeyLength = sizeof kClassKey - 1;
+    p = skipSpace(p + 1, end);
+    if (size_t(end - p) < kClassKeyLength || std::memcmp(p, kClassKey, kClassKeyLength) != 0) return false;
+    p = skipSpace(p + kClassKeyLength, end);
+    return p != end && *p == ':';
+}
+
+// Past the bracket that closes the object whose '{' is at p, texts passed by their quotes and escapes alone; null
+// when it does not close before end.
+const char* objectEnd(const char* p, const char* end) {
     int depth = 0;
     for (; p != end; ++p) {
         if (*p == '"') {
             p = textEnd(p, end) - 1;
         } else if (*p == '[' || *p == '{') {
             ++depth;
-        } else if (*p == ']' || *p == '}') {
-            if (depth-- == 0) return p;
-        } else if (*p == ',' && depth == 0) {
-            return p;
+        } else if ((*p == ']' || *p == '}') && --depth == 0) {
+            return p + 1;
         }
-    }
-    return end;
-}
-
-// The '{' of the next object of an array after from: the first "," followed by "{" and a quote, which JSON holds
-// nowhere but between two objects (a quote inside a text is escaped) and the archived models nowhere inside one
-// (their properties are flat). Null when there is none.
-const char* nextObject(const char* from, const char* end) {
-    for (const char* p = from; p != end; ++p) {
-        if (*p != ',') continue;
-        const char* brace = skipSpace(p + 1, end);
-        if (brace == end || *brace != '{') continue;
-        const char* quote = skipSpace(brace + 1, end);
-        if (quote != end && *quote == '"') return brace;
     }
     return nullptr;
 }
 
-// The items of the array whose '[' is at p, each parsed by itself, so that a damaged one costs itself alone: the
-// next one is looked for after it. True when every item was read and the array closed where it should; p is then
-// past its ']'.
-bool readItems(const char*& p, const char* end, std::vector<json>& items) {
-    bool whole = true;
-    p = skipSpace(p + 1, end);
-    if (p != end && *p == ']') {
-        ++p;
-        return true;
+// The archived models of a damaged text, each read from its opening up to the next one's: a bad byte costs the model
+// it lies in (a quote that opens a text, a bracket) and nothing before or after it, be it in the archive's header,
+// between two models or in one. The archived models are flat (no model inside one), so every opening found is one of
+// the array's items, but for the archive's own at the start.
+std::vector<json> itemsAfterDamage(const char* begin, const char* end) {
+    std::vector<const char*> openings;
+    const char* const start = skipSpace(begin, end);
+    for (const char* p = start == end ? end : start + 1; p != end; ++p)
+        if (*p == '{' && opensArchive(p, end)) openings.push_back(p);
+    std::vector<json> items;
+    for (size_t i = 0; i < openings.size(); ++i) {
+        const char* const close = objectEnd(openings[i], i + 1 < openings.size() ? openings[i + 1] : end);
+        if (!close) continue;
+        json item = json::parse(openings[i], close, nullptr, false);
+        if (item.is_object()) items.push_back(std::move(item));
     }
-    while (p != end) {
-        const char* stop = valueEnd(p, end);
-        json item = json::parse(p, stop, nullptr, false);
-        if (!item.is_discarded()) {
-            items.push_back(std::move(item));
-            p = skipSpace(stop, end);
-            if (p != end && *p == ']') {
-                ++p;
-                return whole;
-            }
-            if (p != end && *p == ',') {
-                p = skipSpace(p + 1, end);
-                continue;
-            }
-        }
-        whole = false;
-        p = p == end ? nullptr : nextObject(p + 1, end);
-        if (!p) break;
-    }
-    p = end;
-    return false;
+    return items;
 }
 
 } // namespace
 
 std::optional<ArchiveItems> readArrayArchiveItems(const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    if (!limitPassed(p, end).isEmpty()) return std::nullopt;
-    p = skipSpace(p, end);
-    if (p == end || *p != '{') return std::nullopt;
-    // The archive's keys one by one, as far as its structure can be followed; a later class tag replaces an earlier
-    // one, and later items earlier ones, as in the whole text.
-    ArchiveItems read;
-    bool isArray = false, itemsWhole = false, valuesWhole = true;
-    p = skipSpace(p + 1, end);
-    while (p != end && *p != '}') {
-        const char* keyEnd = *p == '"' ? textEnd(p, end) : p;
-        const json key = json::parse(p, keyEnd, nullptr, false);
-        p = skipSpace(keyEnd, end);
-        if (!key.is_string() || p == end || *p != ':') break;
-        p = skipSpace(p + 1, end);
-        if (key == kArchiveItemsKey && p != end && *p == '[') {
-            read.items.clear();
-            itemsWhole = readItems(p, end, read.items);
-        } else {
-            const char* stop = valueEnd(p, end);
-            const json value = json::parse(p, stop, nullptr, false);
-            valuesWhole = valuesWhole && !value.is_discarded();
-            if (key == kArchiveClassKey) isArray = value.is_string() && value == kArrayClassName;
-            if (key == kArchiveItemsKey) {
-                read.items.clear();
-                itemsWhole = false;
-            }
-            p = stop;
+    QString refusal;
+    json archive = parseJSON(bytes, &refusal);
+    if (!refusal.isEmpty()) return std::nullopt;
+    const bool isArray = isArchiveOfClass(archive, kArrayClassName);
+    if (isArray) {
+        const auto items = archive.find(kArchiveItemsKey);
+        if (items != archive.end() && items->is_array()) {
+            ArchiveItems read{{}, true};
+            for (json& item : *items)
+                read.items.push_back(std::move(item));
+            return read;
         }
-        p = skipSpace(p, end);
-        if (p == end || (*p != ',' && *p != '}')) break;
-        if (*p == ',') p = skipSpace(p + 1, end);
     }
-    if (!isArray) return std::nullopt;
-    read.complete = itemsWhole && valuesWhole && p != end && *p == '}' && skipSpace(p + 1, end) == end;
-    return read;
+    // Damage, in the items or in the header (a class tag or key that a bad byte changed, a missing bracket).
+    std::vector<json> items = itemsAfterDamage(bytes.constData(), bytes.constData() + bytes.size());
+    if (items.empty() && !isArray) return std::nullopt;
+    return ArchiveItems{std::move(items), false};
 }
 
 json encodeText(const QString& text) {

@@ -195,10 +195,10 @@ template <class T> json encodeArray(const std::vector<std::shared_ptr<T>>& model
     return json{{kArchiveClassKey, kArrayClassName}, {kArchiveItemsKey, items}};
 }
 
-// The items of an array archive, each read by itself: a damaged item (a bad byte in one of its texts) is left out
-// and the items after it are still read; of a text cut short, the items before the cut. Nothing when the bytes do
-// not begin an array archive. complete is false when anything was left out, the text was cut short or is no whole
-// array archive.
+// The items of an array archive. Of a damaged text, every item that reads by itself, found again at the next item
+// after the damage: a bad byte costs the item it lies in (two when it lies between them, none in the header), and
+// of a text cut short, the items before the cut. Nothing when the bytes are no array archive and hold no item of
+// one. complete is false when the text is no whole array archive.
 struct ArchiveItems {
     std::vector<json> items;
     bool complete = false;

@@ -1,5 +1,7 @@
 #include "correctedresumedata.h"
 
+#include <QTextCodec>
+
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@ constexpr char kPropsKey[] = "__nsurlrequest_proto_props";
 constexpr uint32_t kPropertiesIndex = 1;
 // How far the URL of a request is looked for among the objects it refers to.
 constexpr int kMaxObjectsVisited = 4096;
+constexpr int kUtf8Mib = 106; // the IANA number of UTF-8, by which Qt names its codec
 
 Plist own(plist_t node) {
     return Plist(node, [](void* p) {
@@ -49,10 +52,20 @@ constexpr int kMaxNesting = 256;
 // Request archives and resume data hold a few hundred; this many take some tens of megabytes.
 constexpr uint64_t kMaxNodes = 1 << 18;
 
+// Whether a text (NUL-free, as parse makes sure) is UTF-8. libplist reads the bytes of a text marked ASCII, or raw in
+// XML, as they are, but writes a text with any byte above 0x7F as UTF-16 converted up to its first byte of no UTF-8,
+// or as such bytes into XML, which no reader of UTF-8 takes: such a text would not come back whole.
+bool isUtf8(const char* text) {
+    static QTextCodec* const utf8 = QTextCodec::codecForMib(kUtf8Mib);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader); // a leading byte-order mark is a character here
+    utf8->toUnicode(text, int(strlen(text)), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
 // A copy of node in which XML UIDs are UID nodes, as the platform's reader reads them, so that an archive read from
 // XML is written as binary with real UIDs. Arrays are walked with the iterator and built by appending, which lets
 // libplist index long ones: a parsed array is a plain list, reached by index in time proportional to the index.
-// Null when the nesting is deeper than any archive of a request.
+// Null when the nesting is deeper than any archive of a request, or a text (a key or a value) is no UTF-8.
 plist_t normalisedCopy(plist_t node, int depth) {
     if (depth > kMaxNesting) return nullptr;
     const auto child = [depth](plist_t item) -> plist_t {
@@ -86,7 +99,7 @@ plist_t normalisedCopy(plist_t node, int depth) {
             char* key = nullptr;
             plist_t item = nullptr;
             plist_dict_next_item(node, it, &key, &item);
-            const plist_t value = item ? child(item) : nullptr;
+            const plist_t value = item && isUtf8(key ? key : "") ? child(item) : nullptr;
             if (value) plist_dict_set_item(copy.get(), key ? key : "", value);
             free(key);
             if (!value) {
@@ -94,6 +107,13 @@ plist_t normalisedCopy(plist_t node, int depth) {
                 return item ? nullptr : copy.release();
             }
         }
+    }
+    if (type == PLIST_STRING) {
+        char* text = nullptr;
+        plist_get_string_val(node, &text);
+        const bool whole = isUtf8(text ? text : "");
+        free(text);
+        if (!whole) return nullptr;
     }
     return plist_copy(node);
 }
