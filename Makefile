@@ -4,14 +4,15 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 
-# Debian packages the build, the tests and the programs need.
+# Debian packages the build, the tests and the programs need. pluvo ships Chinese texts: fonts-wqy-microhei has
+# their glyphs, which no other font here has (without it a machine with Ghostscript's fonts draws them as nothing).
 PACKAGES := build-essential cmake pkg-config \
 	qtbase5-dev libqt5svg5-dev libqt5opengl5-dev qttools5-dev-tools qttools5-dev libxcb1-dev \
 	libopencv-dev libudev-dev libcurl4-openssl-dev libsqlitecpp-dev libsqlite3-dev libxml2-dev \
 	nlohmann-json3-dev libplist-dev libsecret-1-dev libssl-dev 7zip \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libpoppler-qt5-dev libumockdev-dev umockdev \
-	xvfb xauth fonts-dejavu-core imagemagick xcompmgr poppler-utils xdg-utils shared-mime-info python3 \
+	xvfb xauth fonts-dejavu-core fonts-wqy-microhei imagemagick xcompmgr poppler-utils xdg-utils shared-mime-info python3 \
 	dbus-daemon gnome-keyring nginx-light openssl curl locales qttranslations5-l10n
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -2,46 +2,29 @@
 
 #include "FlashWorker.h"
 #include "Marks.h"
+#include "TextIds.h"
+#include "TextLibrary.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
-#include <QTextOption>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr int kCheckColumn = 0;
 constexpr int kProgressColumn = 3;
 constexpr int kColumnCount = 4;
+// The first column's text starts this far from the cell's left edge, clear of the check box.
+constexpr int kCheckClear = CProListCtrl::kCheckBoxLeft + CProListCtrl::kCheckBoxSize + CProListCtrl::kStatusGap;
 
 QColor fromColorRef(unsigned ref) {
     return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
-}
-
-QTextOption statusOption() {
-    QTextOption o(Qt::AlignLeft | Qt::AlignVCenter);
-    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    return o;
-}
-
-// Height of text wrapped into width, laid out as QPainter::drawText lays it out.
-int wrappedHeight(const QFont& font, const QString& text, int width) {
-    QTextLayout layout(text, font);
-    layout.setTextOption(statusOption());
-    const qreal leading = QFontMetricsF(font).leading();
-    qreal height = -leading;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1, width));
-        height = std::ceil(height + leading) + line.height();
-    }
-    layout.endLayout();
-    return int(std::ceil(std::max<qreal>(0, height)));
 }
 
 class CellDelegate : public QStyledItemDelegate {
@@ -73,14 +56,17 @@ public:
         drawBackground(p, option, index);
         DrawMark(p, QStyle::PE_IndicatorCheckBox, CProListCtrl::CheckBoxRect(option.rect),
                  index.data(Qt::CheckStateRole).toInt() == Qt::Checked);
-        // Centred as the other columns, clear of the box on both sides.
-        const int clear = CProListCtrl::kCheckBoxLeft + CProListCtrl::kCheckBoxSize + CProListCtrl::kStatusGap;
-        const QRect textRect = option.rect.adjusted(clear, 0, -clear, 0);
+        // Centred as the other columns, clear of the box on both sides; in a column too narrow for that, centred
+        // right of the box.
+        const QFontMetrics fm(option.font);
+        const QString text = index.data().toString();
+        QRect textRect = option.rect.adjusted(kCheckClear, 0, -kCheckClear, 0);
+        if (fm.horizontalAdvance(text) > textRect.width())
+            textRect = option.rect.adjusted(kCheckClear, 0, -CProListCtrl::kStatusGap, 0);
         p->save();
         p->setFont(option.font);
         p->setPen(textColor(option));
-        p->drawText(textRect, Qt::AlignCenter,
-                    QFontMetrics(option.font).elidedText(index.data().toString(), Qt::ElideRight, textRect.width()));
+        p->drawText(textRect, Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, textRect.width()));
         p->restore();
     }
 
@@ -122,10 +108,14 @@ public:
             bar.setWidth(2 * std::min(percent, 100));
             p->fillRect(bar, fromColorRef(CProListCtrl::kBarColor));
         }
+        // One line; cut only where the list is too narrow to give the column its room.
+        const QRect room = CProListCtrl::StatusTextRect(option.rect);
         p->save();
         p->setFont(option.font);
         p->setPen(textColor(option));
-        p->drawText(CProListCtrl::StatusTextRect(option.rect), index.data().toString().trimmed(), statusOption());
+        p->drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(option.font)
+                        .elidedText(index.data().toString().trimmed(), Qt::ElideRight, std::max(0, room.width())));
         p->restore();
     }
 };
@@ -140,9 +130,11 @@ CProListCtrl::CProListCtrl(QWidget* parent) : QTableWidget(0, kColumnCount, pare
     setSelectionMode(QAbstractItemView::SingleSelection);
     setShowGrid(true);
     verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    // The columns' widths overrun the list by a few pixels of the progress column's empty end: no scroll bar.
+    // The columns fill the list exactly (fitColumns): nothing to scroll sideways.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fitRows();
 }
 
 QRect CProListCtrl::StatusTextRect(const QRect& cell) {
@@ -160,22 +152,96 @@ QRect CProListCtrl::CheckBoxRect(int row) const {
     return it ? CheckBoxRect(visualItemRect(it)) : QRect();
 }
 
-void CProListCtrl::FitStatusTexts(const QStringList& texts) {
-    const int width = StatusTextRect(QRect(0, 0, columnWidth(kProgressColumn), 1)).width();
-    int needed = 0;
-    for (const QString& t : texts)
-        needed = std::max(needed, wrappedHeight(font(), t, width) + 2 * kStatusPadding);
-    // Never lower than the style's own height for the font: the check box and the bar need it too.
-    const int base = std::max(fontMetrics().height() + 2 * kStatusPadding, kCheckBoxSize + 2 * kStatusPadding);
-    verticalHeader()->setMinimumSectionSize(std::min(verticalHeader()->minimumSectionSize(), base));
-    verticalHeader()->setDefaultSectionSize(std::max(base, needed));
+QString CProListCtrl::FailedText() {
+    return pluvo::adsGetStdText_CString(MakeTextId(textid::kUpdateFailed));
+}
+
+int CProListCtrl::textWidth(const QString& text) const {
+    // As drawText lays it out, which may reach past the advance by a glyph's overhang.
+    const QFontMetrics fm(font());
+    constexpr int kUnbounded = 1 << 20;
+    return std::max(fm.horizontalAdvance(text),
+                    fm.boundingRect(QRect(0, 0, kUnbounded, kUnbounded), Qt::TextSingleLine, text).width());
+}
+
+void CProListCtrl::SetPreferredWidths(const std::array<int, 3>& widths) {
+    m_preferred = widths;
+    fitColumns();
+}
+
+void CProListCtrl::SetStatusTexts(const QStringList& texts) {
+    m_statusTexts = texts;
+    fitColumns();
+}
+
+void CProListCtrl::fitRows() {
+    // One line of the font, or the check box when that is taller: never the texts, so every language's rows match.
+    const int height = std::max(fontMetrics().height(), kCheckBoxSize) + 2 * kStatusPadding;
+    verticalHeader()->setMinimumSectionSize(std::min(verticalHeader()->minimumSectionSize(), height));
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void CProListCtrl::fitColumns() {
+    const int room = viewport()->width();
+    if (room <= 0) return;
+    // A cell is its column less the grid line. Least widths: the heading within the header's margins, and every
+    // cell's text within its own (right of the box in the first column).
+    const int grid = showGrid() ? 1 : 0;
+    const QFontMetrics headerMetrics(horizontalHeader()->font());
+    const int headerMargins = 2 * horizontalHeader()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    std::array<int, kColumnCount> least{};
+    for (int c = 0; c < kColumnCount; ++c) {
+        const QTableWidgetItem* heading = horizontalHeaderItem(c);
+        least[c] = (heading ? headerMetrics.horizontalAdvance(heading->text()) : 0) + headerMargins + grid;
+    }
+    for (int r = 0; r < rowCount(); ++r) {
+        for (int c = 0; c < kProgressColumn; ++c) {
+            if (const QTableWidgetItem* it = item(r, c))
+                least[c] = std::max(least[c], textWidth(it->text()) + (c == kCheckColumn ? kCheckClear : kStatusGap) +
+                                                  kStatusGap + grid);
+        }
+    }
+    int widest = textWidth(FailedText());
+    for (const QString& t : m_statusTexts)
+        widest = std::max(widest, textWidth(t));
+    const int statusRoom = kTrackInset + kTrackWidth + 2 * kStatusGap + widest + grid;
+    least[kProgressColumn] = std::max(least[kProgressColumn], statusRoom);
+
+    std::array<int, kProgressColumn> width{};
+    int over = least[kProgressColumn] - room;
+    for (int c = 0; c < kProgressColumn; ++c) {
+        width[c] = std::max(m_preferred[c], least[c]);
+        over += width[c];
+    }
+    // The first columns give up their margins evenly until the progress column has its room.
+    while (over > 0) {
+        int giving = 0;
+        for (int c = 0; c < kProgressColumn; ++c)
+            giving += width[c] > least[c];
+        if (giving == 0) break;
+        const int share = (over + giving - 1) / giving;
+        for (int c = 0; c < kProgressColumn && over > 0; ++c) {
+            const int give = std::min({share, over, width[c] - least[c]});
+            width[c] -= give;
+            over -= give;
+        }
+    }
+    int rest = room;
+    for (int c = 0; c < kProgressColumn; ++c) {
+        setColumnWidth(c, width[c]);
+        rest -= width[c];
+    }
+    // The progress column takes the rest of the list, even when that is less than its room.
+    setColumnWidth(kProgressColumn, std::max(rest, 0));
 }
 
 void CProListCtrl::ResetRows() {
     m_state.clear();
     m_progress.clear();
+    m_flashingRow = -1; // its row is gone: the flash's outcome has no row to be shown in
     const QSignalBlocker block(this);
     setRowCount(0);
+    fitColumns();
 }
 
 int CProListCtrl::AppendRow(const QString& version, const QString& date, const QString& size) {
@@ -195,6 +261,7 @@ int CProListCtrl::AppendRow(const QString& version, const QString& date, const Q
         setItem(row, c, it);
     }
     m_state[row] = 1;
+    fitColumns();
     return row;
 }
 
@@ -235,6 +302,21 @@ bool CProListCtrl::event(QEvent* e) {
     return QTableWidget::event(e);
 }
 
+void CProListCtrl::changeEvent(QEvent* e) {
+    QTableWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        m_indent.clear();
+        fitRows();
+        fitColumns();
+    }
+}
+
+void CProListCtrl::resizeEvent(QResizeEvent* e) {
+    // Also the viewport's: narrower when the vertical scroll bar comes.
+    QTableWidget::resizeEvent(e);
+    fitColumns();
+}
+
 bool CProListCtrl::OnMessage(unsigned message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     result = 0;
     switch (message) {
@@ -248,8 +330,11 @@ bool CProListCtrl::OnMessage(unsigned message, WPARAM wParam, LPARAM lParam, LRE
         return true;
     case kMsgFlashStart:
         m_state[int(lParam)] = 1;
+        m_flashingRow = int(lParam);
         return true;
     case kMsgFlashFailed:
+        // The bar stays where the flash stopped; its last step's text would read as still under way.
+        if (QTableWidgetItem* it = item(m_flashingRow, kProgressColumn)) it->setText(indentText() + FailedText());
         if (onFlashFailed) onFlashFailed();
         return true;
     case kMsgFlashSucceeded:
@@ -257,6 +342,7 @@ bool CProListCtrl::OnMessage(unsigned message, WPARAM wParam, LPARAM lParam, LRE
         return true;
     case kMsgFlashEnd:
         SetChecked(int(lParam), false);
+        m_flashingRow = -1;
         return true;
     default:
         return false;

@@ -100,19 +100,21 @@ void CUpdatePage::OnInitDialog() {
 }
 
 void CUpdatePage::layoutColumns() {
-    // Each column: the heading's width plus room, at least a minimum, plus a margin.
+    // Each of the first three columns: the heading's width plus room, at least a minimum, plus a margin.
     struct Rule {
         int minimum, margin;
     };
-    static constexpr Rule rules[] = {{70, 45}, {100, 45}, {80, 55}, {250, 145}};
+    static constexpr Rule rules[] = {{70, 45}, {100, 45}, {80, 55}};
     const QFontMetrics fm(m_list->horizontalHeader()->font());
-    for (int c = 0; c < 4; ++c) {
+    std::array<int, 3> widths{};
+    for (int c = 0; c < 3; ++c) {
         const QTableWidgetItem* h = m_list->horizontalHeaderItem(c);
         const int t = fm.horizontalAdvance(h ? h->text() : QString());
-        m_list->setColumnWidth(c, std::max(t + 20, rules[c].minimum) + rules[c].margin);
+        widths[size_t(c)] = std::max(t + 20, rules[c].minimum) + rules[c].margin;
     }
-    // The column cannot grow (the four fill the list): a status too wide for it wraps into a taller row.
-    m_list->FitStatusTexts(StatusTexts());
+    // The progress column takes the rest of the list, wide enough for every status on one line.
+    m_list->SetPreferredWidths(widths);
+    m_list->SetStatusTexts(StatusTexts());
 }
 
 void CUpdatePage::resizeEvent(QResizeEvent* e) {

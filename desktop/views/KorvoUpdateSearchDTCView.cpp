@@ -171,6 +171,8 @@ void KorvoUpdateSearchDTCView::searchTableViewData(const QString& query) {
         }
     }
     if (hit < 0) {
+        // A row left highlighted beside the code now in the field would read as its answer.
+        m_tableView->deselectAll();
         syslogline::write(kNotFoundLog);
         return;
     }

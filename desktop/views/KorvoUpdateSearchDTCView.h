@@ -1,6 +1,7 @@
 // Tab 2, DTC search: the DTC table of the interface language (English for a language without one) in a two-column
 // table under a search bar. Typing exactly five characters selects and shows the first row whose code contains them
-// in upper case; each code found joins the search history (user defaults), which the pop-up beside the field offers.
+// in upper case, and a code that no row holds leaves no row selected; each code found joins the search history (user
+// defaults), which the pop-up beside the field offers.
 //
 // The table file is read and split on a serial queue of its own; the finished rows reach the GUI thread in one
 // piece and only while the view still exists (its destructor waits for the read). GUI thread otherwise.

@@ -20,10 +20,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGlyphRun>
 #include <QMessageBox>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyle>
 #include <QTest>
+#include <QTextLayout>
 #include <QThread>
 #include <algorithm>
 #include <cstdlib>
@@ -121,11 +124,24 @@ TEST(PluvoNavigation, GeometryAndEveryLabelInsideItsEntryBelowItsPicture) {
             const QString where = QString::number(language) + " " + label;
             const QRect pictureRect(entry.left() + (entry.width() - kPicture) / 2, entry.top() + kPictureTop, kPicture,
                                     kPicture);
+            const CQuenlarkDlg::NavLabelLayout layout = CQuenlarkDlg::LayoutNavLabel(label, entry);
+            // Readable: every character has a glyph in the font drawn with, not the font's empty or boxed stand-in.
+            for (const QString& line : layout.lines) {
+                QTextLayout shaped(line, layout.font);
+                shaped.beginLayout();
+                shaped.createLine();
+                shaped.endLayout();
+                for (const QGlyphRun& run : shaped.glyphRuns()) {
+                    const QVector<quint32> glyphs = run.glyphIndexes();
+                    EXPECT_FALSE(glyphs.contains(0u))
+                        << where.toStdString() << ": no installed font has its glyphs ("
+                        << run.rawFont().familyName().toStdString() << " stood in); Chinese needs fonts-wqy-microhei";
+                }
+            }
             EXPECT_FALSE(drawn.isEmpty()) << where.toStdString();
             EXPECT_TRUE(entry.contains(drawn)) << where.toStdString();
             EXPECT_FALSE(drawn.intersects(pictureRect)) << where.toStdString();
             // Broken at blanks only, as long as each word fits the entry.
-            const CQuenlarkDlg::NavLabelLayout layout = CQuenlarkDlg::LayoutNavLabel(label, entry);
             const QFontMetrics fm(layout.font);
             const QStringList words = label.split(' ', Qt::SkipEmptyParts);
             if (std::all_of(words.begin(), words.end(),

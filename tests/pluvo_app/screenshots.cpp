@@ -1,6 +1,7 @@
-// pluvo_screenshots: shows pluvo's update page (in every skin of the folder, with a flash under way and one done),
-// its print, DTC, manual and settings pages, and the status line of a tool whose port another program holds, in a
-// program folder and saves a picture of each, so they can be looked at (run under Xvfb).
+// pluvo_screenshots: shows pluvo's update page (in every skin of the folder, with a flash under way and one done,
+// then with the one under way failed), its print, DTC, manual and settings pages, and the status line of a tool
+// whose port another program holds, in a program folder and saves a picture of each, so they can be looked at (run
+// under Xvfb).
 //
 //     pluvo_screenshots <program folder> <output folder> [report text file]
 //
@@ -82,6 +83,11 @@ int main(int argc, char** argv) {
         dlg.grab().save(out + QStringLiteral("update-") + QFileInfo(skin).completeBaseName() + QStringLiteral(".png"));
     }
     SkinH_AttachEx(folder + QStringLiteral("skin/Silver.she"), QStringLiteral("Wib"));
+    // The flash under way fails: its bar stays, its text says so.
+    SendMessage(list, kMsgFlashStart, 0, 0);
+    SendMessage(list, kMsgFlashFailed, 0, 0);
+    settle(200);
+    dlg.grab().save(out + QStringLiteral("update-failed.png"));
 
     dlg.ShowPrintPage();
     QString report = QStringLiteral("VEHICLE REPORT\r\nVIN: WVWZZZ1JZXW000001\r\nP0300 Random/Multiple Cylinder "

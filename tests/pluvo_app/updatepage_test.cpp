@@ -203,14 +203,24 @@ TEST_F(PluvoUpdatePage, FailuresShowTheirTextAndSendNothingMore) {
     EXPECT_EQ(frames.back()[2], firmware::kCmdErase);
     EXPECT_FALSE(page->list()->IsChecked(1));
 
+    // A tool that refuses the end of the pass: the bar stays where the flash stopped (before block 1 of 3000
+    // bytes), and the row no longer reads as still writing.
+    sim->clearFaults();
+    sim->addFault({ScanToolSim::Step::End, ScanToolSim::FaultKind::DeviceError, -1, 1, 0xE1});
+    tick(1);
+    ASSERT_TRUE(waitUntil([&] { return boxes.texts.size() == 8 && flashDone(); }, 5000));
+    EXPECT_EQ(page->list()->Percent(1), 68);
+    EXPECT_EQ(page->list()->StatusText(1), CProListCtrl::FailedText());
+    EXPECT_EQ(CProListCtrl::FailedText(), "Update failed");
+
     // A tool that hangs in the middle of a block frame: the flash ends, with the same box, within its time-outs.
     sim->clearFaults();
-    ScanToolSim::Fault hang{ScanToolSim::Step::BlockHeader, ScanToolSim::FaultKind::StopReading, 0, 1};
+    ScanToolSim::Fault hang{ScanToolSim::Step::BlockHeader, ScanToolSim::FaultKind::StopReading, -1, 1};
     hang.readBytes = 1000;
     sim->addFault(hang);
     tick(1);
-    ASSERT_TRUE(waitUntil([&] { return boxes.texts.size() == 8 && flashDone(); }, 30000));
-    EXPECT_EQ(boxes.texts.value(7), textOf(0x43));
+    ASSERT_TRUE(waitUntil([&] { return boxes.texts.size() == 10 && flashDone(); }, 30000));
+    EXPECT_EQ(boxes.texts.value(9), textOf(0x43));
     EXPECT_EQ(sim->frames().back()[2], firmware::kCmdBlockHeader) << "the block frame never came whole";
     EXPECT_EQ(CProfile::CTextFile::GetConfigString(program.folder() + "pluvo.cfg", "Update", "QM64", "none"), "none");
 }
@@ -395,7 +405,61 @@ TEST_F(PluvoUpdatePage, EveryRowShowsItsCheckBoxAndTheBarItsGreenInEverySkin) {
     SkinH_Detach();
 }
 
-// Every text a row's status shows, in every language pluvo offers, wraps inside the room right of the bar.
+// In every language the rows keep the English height and show their status on one line, and a row's check box
+// lies wholly inside its cell and the list, also once the view was asked to show the progress cell (as a click or
+// a key there asks), so that one click on it ticks it.
+TEST_F(PluvoUpdatePage, EveryLanguageHasRowsOfOneHeightWithWholeBoxesThatOneClickTicks) {
+    struct Restore {
+        ~Restore() {
+            CCodePage::Settle(0);
+            pluvo::ResetTextLibrary();
+        }
+    } restore;
+    int englishHeight = 0;
+    for (int language = 0; language <= 11; ++language) {
+        CCodePage::Settle(language);
+        pluvo::ResetTextLibrary();
+        CUpdatePage localised(state);
+        localised.resize(page->size());
+        localised.OnInitDialog();
+        localised.show();
+        CProListCtrl* list = localised.list();
+        list->AppendRow("V1.20", "2021/09/10", "1.5 KB");
+        list->AppendRow("V1.30", "2021/10/10", "1.5 KB");
+        const QString done = pluvo::adsGetStdText_CString(MakeTextId(textid::kUpdateSucceeded));
+        SendMessage(list, kMsgStatusText, 0, LPARAM(&done));
+        SendMessage(list, kMsgFlashStart, 0, 1);
+        SendMessage(list, kMsgFlashFailed, 0, 0);
+        QCoreApplication::processEvents();
+        if (language == 0) englishHeight = list->rowHeight(0);
+        const QImage shot = list->viewport()->grab().toImage();
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(list->rowHeight(row), englishHeight) << language;
+            // The text's ink spans no more than one line.
+            const QRect cell = list->visualItemRect(list->item(row, 3));
+            const QRect room = CProListCtrl::StatusTextRect(cell);
+            const QColor background = shot.pixelColor(cell.right() - 1, cell.center().y());
+            int top = room.bottom(), bottom = room.top();
+            for (int y = room.top() + 1; y < room.bottom(); ++y) {
+                for (int x = room.left(); x < room.right(); ++x) {
+                    if (shot.pixelColor(x, y) == background) continue;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            ASSERT_GE(bottom, top) << language << " row " << row << ": no text drawn";
+            EXPECT_LE(bottom - top + 1, list->fontMetrics().height()) << language << " row " << row;
+        }
+        list->scrollTo(list->model()->index(0, 3));
+        const QRect box = list->CheckBoxRect(0);
+        EXPECT_TRUE(list->visualItemRect(list->item(0, 0)).contains(box)) << language;
+        EXPECT_TRUE(list->viewport()->rect().contains(box)) << language;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+        EXPECT_TRUE(list->IsChecked(0)) << language;
+    }
+}
+
+// Every text a row's status shows, in every language pluvo offers, fits the room right of the bar.
 TEST_F(PluvoUpdatePage, NoStatusTextIsCutInAnyLanguage) {
     struct Restore {
         ~Restore() {
@@ -414,7 +478,8 @@ TEST_F(PluvoUpdatePage, NoStatusTextIsCutInAnyLanguage) {
         list->AppendRow("V1.20", "2021/09/10", "1.5 KB");
         const QRect room = CProListCtrl::StatusTextRect(list->visualItemRect(list->item(0, 3)));
         const QFontMetrics metrics(list->font());
-        for (const QString& status : {"100% / " + textOf(0x44), "100% / " + textOf(0x45), textOf(0x40)}) {
+        for (const QString& status :
+             {"100% / " + textOf(0x44), "100% / " + textOf(0x45), textOf(0x40), CProListCtrl::FailedText()}) {
             ASSERT_FALSE(status.endsWith("/ ")) << language;
             const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, status);
             EXPECT_LE(needed.width(), room.width()) << language << " " << status.toStdString();

@@ -112,7 +112,10 @@ TEST_F(ManualView, WhenNothingCanOpenTheManualTheUserIsToldWhatToInstall) {
     KorvoUpdateUserManualView::setOpenerProgram(QString::fromStdString(tools.file("no-such-program")));
     auto second = std::make_unique<KorvoUpdateUserManualView>();
     second->onClick(0);
-    EXPECT_TRUE(waitUntil([&] { return second->failureAlert() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return second->failureAlert() != nullptr; }, 5000));
+    EXPECT_EQ(second->failureAlert()->messageTextField()->text(), KorvoUpdateUserManualView::cannotOpenMessage())
+        << "an opener that cannot be started is no viewer that failed";
+    second->failureAlert()->btnAction(KorvoUpdateAlert::kReturnOK);
     second->onClick(5); // no such manual: nothing
     // A view gone before its opener ends is left alone.
     KorvoUpdateUserManualView::setOpenerProgram(opener(3));

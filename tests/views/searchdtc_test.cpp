@@ -129,7 +129,7 @@ TEST_F(SearchView, FiveTypedCharactersSelectTheFirstCodeThatContainsThemAndJoinT
     EXPECT_EQ(view->popUpButton()->count(), 2);
     view->searchField()->clear();
     QTest::keyClicks(view->searchField(), "Z9999");
-    EXPECT_EQ(selected(*view), 300) << "no hit leaves the selection";
+    EXPECT_TRUE(view->tableView()->selectedRowIndexes().isEmpty()) << "no hit leaves nothing highlighted";
     EXPECT_EQ(view->popUpButton()->count(), 2);
 }
 

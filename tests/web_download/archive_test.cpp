@@ -19,9 +19,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <tuple>
 
@@ -34,6 +37,40 @@ struct Recorder : LzmaToolDelegate {
     void decompressErrorWithError(const LzmaToolError& e) override { decompressErrors.push_back(e); }
     void compressWithProgress(double, const QString&) override { ++compressProgress; }
     void compressErrorWithError(const LzmaToolError& e) override { compressErrors.push_back(e); }
+};
+
+// Ends every compression still running once the bound has passed, until it goes away: a source that brings in far
+// more than it names (all of a folder's surroundings, the archive being written) then fails its test at once
+// instead of running until ctest gives up on the whole program.
+class CompressionBound {
+public:
+    explicit CompressionBound(std::chrono::milliseconds bound) : m_thread([this, bound] { watch(bound); }) {}
+    ~CompressionBound() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    bool passed() const { return m_passed; }
+
+private:
+    void watch(std::chrono::milliseconds bound) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_wake.wait_for(lock, bound, [this] { return m_done; })) return;
+        m_passed = true;
+        // A compression started after the last abort is ended too.
+        constexpr std::chrono::milliseconds kAbortAgain{50};
+        while (!m_wake.wait_for(lock, kAbortAgain, [this] { return m_done; }))
+            LzmaTool::tool().abortCompress();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::atomic<bool> m_passed{false};
+    std::thread m_thread;
 };
 
 class ArchiveTest : public ::testing::Test {
@@ -349,8 +386,14 @@ TEST_F(ArchiveTest, BadInputIsReportedToTheDelegate) {
     LzmaTool::tool().compressWithDestinationPath(q(tmp.file("a.7z")), {}, 1, q(tmp.file("missing")));
     LzmaTool::tool().compressWithDestinationPath(q(tmp.file("a.7z")), "two\nlines", 1, q(src));
     // A source named through "." or ".." would bring in what lies around it (the parent of "src/sub/..").
-    for (const char* through : {"/sub/..", "/.", "/./sub", "/sub/../sub"})
-        LzmaTool::tool().compressWithDestinationPath(q(tmp.file("a.7z")), {}, 1, q(src + through));
+    {
+        // Each is refused before 7zz starts, in well under this; one that got through would archive far more than
+        // this small tree.
+        const CompressionBound bound(std::chrono::seconds(5));
+        for (const char* through : {"/sub/..", "/.", "/./sub", "/sub/../sub"})
+            LzmaTool::tool().compressWithDestinationPath(q(tmp.file("a.7z")), {}, 1, q(src + through));
+        EXPECT_FALSE(bound.passed()) << "a source named through . or .. was compressed, with all around it";
+    }
     ASSERT_EQ(recorder->compressErrors.size(), 7u);
     EXPECT_EQ(recorder->compressErrors[0].code, LzmaTool::ErrorFileType);
     EXPECT_EQ(recorder->compressErrors[1].code, LzmaTool::ErrorInput);

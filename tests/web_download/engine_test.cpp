@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -117,6 +119,16 @@ protected:
         });
     }
     std::string update(const std::string& name) const { return docs.path() + "/Update/" + name; }
+    // Stamps the vehicle's records as having changed state at that time, through a connection of its own.
+    void setStateTime(const std::string& vehicle, int64_t stamp) {
+        SQLite::Database db(KorvoUpdateDownloadDataBaseManager::databasePath().toStdString(), SQLite::OPEN_READWRITE,
+                            5000);
+        SQLite::Statement st(db, "UPDATE t_downloadFiles_" + store->uniqueIDString().toStdString() +
+                                     " SET lastStateTime = ? WHERE vehicle = ?");
+        st.bind(1, stamp);
+        st.bind(2, vehicle);
+        ASSERT_GT(st.exec(), 0) << vehicle;
+    }
 
     TempDir docs, www;
     std::unique_ptr<KorvoUpdateDownloadDataBaseManager> store;
@@ -136,13 +148,15 @@ TEST_F(EngineTest, LimitZeroStartsNothingAndOneStartsTheOldestWaitingVehicle) {
     auto opel = record(nginx.url("Opel_V2.0_EN.zip"), "Opel", b.size());
     EXPECT_EQ(engine->maxConcurrentCount(), 0);
     engine->startDownloadTask(ford);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5)); // distinct stamps: Ford waits longest
     engine->startDownloadTask(opel);
     engine->sync();
     EXPECT_EQ(stateOf(nginx.url("Ford_V1.0_EN.zip")), KorvoUpdateDownloadStateWaiting);
     EXPECT_EQ(stateOf(nginx.url("Opel_V2.0_EN.zip")), KorvoUpdateDownloadStateWaiting);
     EXPECT_TRUE(engine->dataTaskVehiclesSet().isEmpty());
     EXPECT_TRUE(engine->dataTaskDic().isEmpty());
+    // Ford has waited longest: said by its stamp, not left to the clock between the two starts.
+    setStateTime("FORD", 1000);
+    setStateTime("OPEL", 2000);
 
     setLimit(1);
     engine->sync();
