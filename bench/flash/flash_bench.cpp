@@ -3,6 +3,8 @@
 // At the line rate it gives the whole call's efficiency and the data phase's (first data frame to the end reply,
 // framed bytes both ways at the line rate over the time taken), each beside the ceiling that the framing and the
 // pauses allow; the data phase also against a bare write-and-wait loop over the same line, run alongside.
+// A run that fails shows the simulated tool's violations and last lines in place of its figures, and the exit status
+// is then 1; so it is when the simulated tool cannot be started.
 #include "DevicePort.h"
 #include "KorvoUpdateSendProc.h"
 #include "frames.h"
@@ -18,6 +20,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
@@ -40,6 +44,15 @@ constexpr uint32_t kSetupFrame = 9, kHeaderFrame = 10, kEndFrame = 4, kReply = 4
 // How the simulated tool names the first data frame and the end frame in its event lines.
 constexpr char kFirstDataEvent[] = "scantool-sim: block data #0 received";
 constexpr char kEndEvent[] = "scantool-sim: end #";
+// The simulated tool's link, named as a tool's port is; it makes the link under another name and renames it, so the
+// wait below is for this name alone.
+constexpr char kLinkName[] = "usb-ScanTool_Virtual_COM_Port_SIM0001-if00";
+// How long the simulated tool has to make its link, looked for this often.
+constexpr int kStartMs = 5000, kStartPollMs = 20;
+// Where an unwatched tool's output goes, in the bench's folder.
+constexpr char kSimOutput[] = "scantool-sim.out";
+// After a failed run, the tool's violation lines are shown and this many of its last lines.
+constexpr size_t kTailLines = 12;
 
 double lineSeconds(double bytes) {
     return bytes / kLineBytesPerSecond;
@@ -76,53 +89,137 @@ int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// The simulated tool in a process of its own, so its CPU is not the flashing side's. Watched, its event lines are
-// read as they come, and the times the tool had the first data frame and the last end frame are kept.
-struct Sim {
-    pid_t pid = -1;
-    int log = -1;
-    std::thread reader;
-    std::atomic<int64_t> firstDataNs{0}, endNs{0};
-
-    Sim(const std::string& exe, const std::string& dir, std::vector<std::string> extra, bool watch = false) {
-        std::vector<std::string> args = {exe, "--dir", dir};
-        if (!watch) args.push_back("--quiet");
+// The simulated tool in a process of its own, so its CPU is not the flashing side's. Its output goes to a file, or,
+// watched, through a pipe whose event lines are read as they come, keeping the times the tool had the first data
+// frame and the last end frame. Either way its lines can be shown when a run fails.
+class Sim {
+public:
+    Sim(const std::string& exe, const std::string& dir, const std::vector<std::string>& extra, bool watch = false)
+        : m_link(dir + "/" + kLinkName) {
+        std::vector<std::string> args = {exe, "--dir", dir, "--link", kLinkName};
         args.insert(args.end(), extra.begin(), extra.end());
-        int fds[2] = {-1, -1};
-        if (watch && pipe(fds) != 0) std::perror("pipe");
-        pid = fork();
-        if (pid == 0) {
-            if (fds[1] >= 0) {
-                dup2(fds[1], STDOUT_FILENO);
-                ::close(fds[0]);
-                ::close(fds[1]);
+        int out = -1, fds[2] = {-1, -1};
+        if (watch) {
+            if (pipe2(fds, O_CLOEXEC) != 0) {
+                m_error = std::string("pipe: ") + std::strerror(errno);
+                return;
             }
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
+            out = fds[1];
+        } else {
+            m_outFile = (fs::path(dir).parent_path() / kSimOutput).string();
+            out = ::open(m_outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (out < 0) {
+                m_error = m_outFile + ": " + std::strerror(errno);
+                return;
+            }
+        }
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out, STDOUT_FILENO);
             execv(exe.c_str(), argv.data());
+            std::fprintf(stderr, "cannot run %s: %s\n", exe.c_str(), std::strerror(errno));
             _exit(127);
         }
-        if (fds[1] >= 0) {
-            ::close(fds[1]);
-            log = fds[0];
-            reader = std::thread([this] { readLog(); });
+        const int forkError = errno;
+        ::close(out);
+        m_log = fds[0];
+        if (pid < 0) {
+            m_error = std::string("fork: ") + std::strerror(forkError);
+            return;
         }
-        for (int i = 0; i < 100 && fs::is_empty(dir); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_pid = pid;
+        if (watch) m_reader = std::thread([this] { readLog(); });
+        for (int waited = 0; waited < kStartMs; waited += kStartPollMs) {
+            std::error_code ec;
+            if (fs::is_symlink(fs::symlink_status(m_link, ec))) return;
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                m_error = "it ended before making its link (" + statusText(status) + ")";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStartPollMs));
+        }
+        m_error = "it made no link " + m_link + " within " + std::to_string(kStartMs / 1000) + " s";
     }
-    ~Sim() {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        if (reader.joinable()) reader.join(); // ends at the end of the pipe
-        if (log >= 0) ::close(log);
+    ~Sim() { stop(); }
+    Sim(const Sim&) = delete;
+    Sim& operator=(const Sim&) = delete;
+
+    // True when the tool serves; otherwise says why not, with what it printed.
+    bool started() {
+        if (m_error.empty()) return true;
+        stop();
+        std::printf("the simulated tool could not be started: %s\n", m_error.c_str());
+        showLines();
+        return false;
     }
+    const std::string& link() const { return m_link; }
+
+    // Ends the tool and waits for it; its output is then complete.
+    void stop() {
+        if (m_pid > 0) { // never a pid below 1: kill(-1, ...) signals every process there is
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+        if (m_reader.joinable()) m_reader.join(); // ends at the end of the pipe
+        if (m_log >= 0) ::close(m_log);
+        m_log = -1;
+    }
+
+    // After a failed run, in place of its figures: the tool's account of what went wrong.
+    void showFailure() {
+        stop();
+        showLines();
+    }
+
+    // Seconds from the tool having the first data frame to the end reply being through, 0 if either was not seen.
+    double dataPhaseSeconds() const {
+        // The tool logs the end frame before it answers; the line may still be on its way here.
+        for (int i = 0; i < 100 && endNs == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (firstDataNs == 0 || endNs == 0) return 0;
+        return (endNs - firstDataNs) / 1e9 + lineSeconds(kReply);
+    }
+
+private:
+    static std::string statusText(int status) {
+        if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+        if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
+        return "status " + std::to_string(status);
+    }
+
+    // Every violation line, then the last lines: where the run stopped.
+    void showLines() const {
+        std::vector<std::string> all;
+        if (m_outFile.empty()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            all = m_lines;
+        } else {
+            std::ifstream in(m_outFile);
+            for (std::string line; std::getline(in, line);)
+                all.push_back(line);
+        }
+        for (const std::string& line : all)
+            if (line.find("VIOLATION: ") != std::string::npos || line.find("violation: ") != std::string::npos)
+                std::printf("    %s\n", line.c_str());
+        if (all.empty()) return;
+        const size_t from = all.size() > kTailLines ? all.size() - kTailLines : 0;
+        std::printf("    the simulated tool's last %zu of %zu lines:\n", all.size() - from, all.size());
+        for (size_t i = from; i < all.size(); ++i)
+            std::printf("    %s\n", all[i].c_str());
+    }
+
     void readLog() {
         std::string line;
         char buf[4096];
         for (;;) {
-            const ssize_t n = ::read(log, buf, sizeof buf);
+            const ssize_t n = ::read(m_log, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return;
             const int64_t at = nowNs();
@@ -133,25 +230,23 @@ struct Sim {
                 }
                 if (line.rfind(kFirstDataEvent, 0) == 0 && firstDataNs == 0) firstDataNs = at;
                 if (line.rfind(kEndEvent, 0) == 0 && line.find(" received") != std::string::npos) endNs = at;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_lines.push_back(std::move(line));
                 line.clear();
             }
         }
     }
-    // Seconds from the tool having the first data frame to the end reply being through, 0 if either was not seen.
-    double dataPhaseSeconds() const {
-        // The tool logs the end frame before it answers; the line may still be on its way here.
-        for (int i = 0; i < 100 && endNs == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (firstDataNs == 0 || endNs == 0) return 0;
-        return (endNs - firstDataNs) / 1e9 + lineSeconds(kReply);
-    }
-};
 
-std::string linkIn(const std::string& dir) {
-    for (const auto& e : fs::directory_iterator(dir))
-        return e.path().string();
-    return {};
-}
+    pid_t m_pid = -1;
+    int m_log = -1; // the reading end of a watched tool's output
+    std::string m_outFile;
+    std::string m_link;
+    std::string m_error; // why the tool could not be started
+    std::thread m_reader;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+    std::atomic<int64_t> firstDataNs{0}, endNs{0};
+};
 
 // A pass as a bare loop: write the frame, wait for its reply, pause as the protocol asks; nothing else.
 bool barePass(const std::string& devicePath, const firmware::Bytes& section, int replyPauseMs) {
@@ -240,6 +335,13 @@ int main(int argc, char** argv) {
     const std::string simExe = argv[1];
     const fs::path work = fs::temp_directory_path() / ("flash-bench-" + std::to_string(getpid()));
     fs::create_directories(work / "dev");
+    struct RemoveOnExit {
+        fs::path path;
+        ~RemoveOnExit() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } removeWork{work};
     const std::string dev = (work / "dev").string();
     setenv("SCANTOOL_SERIAL_DIR", dev.c_str(), 1);
 
@@ -252,61 +354,91 @@ int main(int argc, char** argv) {
     firmware::writeFileAtomically(small, firmware::buildPackage({{1, firmware::Bytes(4096, 0x5A)}}));
 
     std::printf("payload %u bytes (%u blocks + the empty last one)\n", kPayload, kPayload / firmware::kBlockSize);
+    bool allOk = true;
+    // A failed run shows the tool's lines instead of figures.
+    auto failed = [&allOk](Sim& sim, const char* what) {
+        std::printf("%s: FAILED\n", what);
+        sim.showFailure();
+        allOk = false;
+    };
     {
         Sim sim(simExe, dev, {});
+        if (!sim.started()) return 1;
         const Run r = flashOnce(big);
-        std::printf("unpaced: %s wall %.2f s, flashing-side CPU %.2f s (%.1f%% of one core)\n", r.ok ? "ok" : "FAILED",
-                    r.wall, r.cpu, 100 * r.cpu / r.wall);
+        if (!r.ok)
+            failed(sim, "unpaced");
+        else
+            std::printf("unpaced: ok wall %.2f s, flashing-side CPU %.2f s (%.1f%% of one core)\n", r.wall, r.cpu,
+                        100 * r.cpu / r.wall);
     }
     {
         const double replyPause = DevicePort::sharedManager().exchangeTiming().replyPauseMs / 1000.0;
         const double passPause = KorvoUpdateSendProc::timing().pauseAfterPassMs / 1000.0;
         const PassShape shape = passShape(kPayload);
-        double dataPhase = 0;
+        const double framed = lineSeconds(shape.dataBytes);
+        double ours = 0; // the data phase's efficiency, 0 when it is not known
         {
             Sim sim(simExe, dev, {"--paced"}, true);
+            if (!sim.started()) return 1;
             const Run r = flashOnce(big);
-            const double payload = lineSeconds(kPayload);
-            const double ceiling = payload / (lineSeconds(shape.allBytes) + shape.allPauses * replyPause + passPause);
-            std::printf("paced 115200 8N1: %s wall %.2f s, CPU %.2f s (%.2f%% of one core)\n", r.ok ? "ok" : "FAILED",
-                        r.wall, r.cpu, 100 * r.cpu / r.wall);
-            std::printf("  whole call: payload at line rate %.2f s / wall: efficiency %.1f%% (target >= 95%%); "
-                        "ceiling %.1f%% (framing, %.0f ms after each reply, %.0f ms after the pass)\n",
-                        payload, 100 * payload / r.wall, 100 * ceiling, replyPause * 1000, passPause * 1000);
-            dataPhase = sim.dataPhaseSeconds();
+            if (!r.ok) {
+                failed(sim, "paced 115200 8N1");
+            } else {
+                const double payload = lineSeconds(kPayload);
+                const double ceiling =
+                    payload / (lineSeconds(shape.allBytes) + shape.allPauses * replyPause + passPause);
+                std::printf("paced 115200 8N1: ok wall %.2f s, CPU %.2f s (%.2f%% of one core)\n", r.wall, r.cpu,
+                            100 * r.cpu / r.wall);
+                std::printf("  whole call: payload at line rate %.2f s / wall: efficiency %.1f%% (target >= 95%%); "
+                            "ceiling %.1f%% (framing, %.0f ms after each reply, %.0f ms after the pass)\n",
+                            payload, 100 * payload / r.wall, 100 * ceiling, replyPause * 1000, passPause * 1000);
+                const double dataPhase = sim.dataPhaseSeconds();
+                const double dataCeiling = framed / (framed + shape.dataPauses * replyPause);
+                if (dataPhase > 0) {
+                    ours = framed / dataPhase;
+                    std::printf("  data phase (first data frame to the end reply): framed bytes at line rate %.2f s "
+                                "/ %.2f s: efficiency %.1f%%; ceiling %.1f%% (%.0f ms after each reply)\n",
+                                framed, dataPhase, 100 * ours, 100 * dataCeiling, replyPause * 1000);
+                } else {
+                    std::printf("  data phase: not seen in the tool's events\n");
+                }
+            }
         }
-        const double framed = lineSeconds(shape.dataBytes);
-        const double dataCeiling = framed / (framed + shape.dataPauses * replyPause);
-        if (dataPhase > 0)
-            std::printf("  data phase (first data frame to the end reply): framed bytes at line rate %.2f s / %.2f s: "
-                        "efficiency %.1f%%; ceiling %.1f%% (%.0f ms after each reply)\n",
-                        framed, dataPhase, 100 * framed / dataPhase, 100 * dataCeiling, replyPause * 1000);
-        else
-            std::printf("  data phase: not seen in the tool's events\n");
 
         Sim sim(simExe, dev, {"--paced"}, true);
+        if (!sim.started()) return 1;
         firmware::Bytes baseSection(section.begin(), section.begin() + kBaselinePayload);
-        const bool ok = barePass(linkIn(dev), baseSection, int(replyPause * 1000));
-        const double baseFramed = lineSeconds(passShape(kBaselinePayload).dataBytes);
-        const double base = sim.dataPhaseSeconds();
-        if (base > 0 && dataPhase > 0)
-            std::printf("  baseline, a bare write-and-wait loop over %u KiB: %s data phase efficiency %.1f%%; "
-                        "ratio ours/baseline %.4f\n",
-                        kBaselinePayload / 1024, ok ? "ok" : "FAILED", 100 * baseFramed / base,
-                        (framed / dataPhase) / (baseFramed / base));
-        else
-            std::printf("  baseline: %s, data phase not seen\n", ok ? "ok" : "FAILED");
+        const std::string what =
+            "  baseline, a bare write-and-wait loop over " + std::to_string(kBaselinePayload / 1024) + " KiB";
+        if (!barePass(sim.link(), baseSection, int(replyPause * 1000))) {
+            failed(sim, what.c_str());
+        } else {
+            const double baseFramed = lineSeconds(passShape(kBaselinePayload).dataBytes);
+            const double base = sim.dataPhaseSeconds();
+            if (base <= 0)
+                std::printf("%s: ok, but its data phase was not seen in the tool's events\n", what.c_str());
+            else if (ours <= 0)
+                std::printf("%s: ok, data phase efficiency %.1f%%; no ratio, ours is not known\n", what.c_str(),
+                            100 * baseFramed / base);
+            else
+                std::printf("%s: ok, data phase efficiency %.1f%%; ratio ours/baseline %.4f\n", what.c_str(),
+                            100 * baseFramed / base, ours / (baseFramed / base));
+        }
     }
     {
         Sim sim(simExe, dev, {"--erase-ms", std::to_string(kSlowEraseMs)});
+        if (!sim.started()) return 1;
         const Run r = flashOnce(small);
-        std::printf("slow erase %d s: %s wall %.2f s, flashing-side CPU %.3f s (%.2f%% of one core, target < 2%%)\n",
-                    kSlowEraseMs / 1000, r.ok ? "ok" : "FAILED", r.wall, r.cpu, 100 * r.cpu / r.wall);
-        const std::string path = DevicePort::sharedManager().devicePath().toStdString();
-        const double busy = busyWaitCpu(path, kSlowEraseMs);
-        std::printf("  baseline busy-polling wait, same erase: CPU %.2f s; ratio ours/baseline %.4f\n", busy,
-                    busy > 0 ? r.cpu / busy : 0.0);
+        const std::string what = "slow erase " + std::to_string(kSlowEraseMs / 1000) + " s";
+        if (!r.ok) {
+            failed(sim, what.c_str());
+        } else {
+            std::printf("%s: ok wall %.2f s, flashing-side CPU %.3f s (%.2f%% of one core, target < 2%%)\n",
+                        what.c_str(), r.wall, r.cpu, 100 * r.cpu / r.wall);
+            const double busy = busyWaitCpu(sim.link(), kSlowEraseMs);
+            std::printf("  baseline busy-polling wait, same erase: CPU %.2f s; ratio ours/baseline %.4f\n", busy,
+                        busy > 0 ? r.cpu / busy : 0.0);
+        }
     }
-    fs::remove_all(work);
-    return 0;
+    return allOk ? 0 : 1;
 }

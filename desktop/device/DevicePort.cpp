@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "NotificationCenter.h"
 #include "frames.h"
+#include "line.h"
 #include "serial.h"
 
 #include <algorithm>
@@ -232,61 +233,114 @@ bool DevicePort::pauseUnlessAborted(int ms) {
     return !m_aborted.load();
 }
 
-long long DevicePort::mySendData(const uint8_t* data, long long length, unsigned timeOut, uint8_t* recvBuf) {
-    return exchange(data, length, timeOut, recvBuf, false);
+long long DevicePort::mySendData(const uint8_t* data, long long length, unsigned timeOut, uint8_t* recvBuf,
+                                 const firmware::ReplyRule& rule) {
+    return exchange(data, length, timeOut, recvBuf, false, rule);
 }
 
-long long DevicePort::shortSendData(const uint8_t* data, long long length, unsigned timeOut, uint8_t* recvBuf) {
-    return exchange(data, length, timeOut, recvBuf, true);
+long long DevicePort::shortSendData(const uint8_t* data, long long length, unsigned timeOut, uint8_t* recvBuf,
+                                    const firmware::ReplyRule& rule) {
+    return exchange(data, length, timeOut, recvBuf, true, rule);
 }
 
-long long DevicePort::awaitReply(int fd, unsigned timeOut, uint8_t* recvBuf, bool& timedOut) {
-    // Waits in poll() for the remaining time on a monotonic clock. Once bytes arrive, a reply cut into pieces
-    // is gathered for a short while until it has the three bytes that carry its code.
+namespace {
+// Feeds the scan what is already waiting on the line, without blocking, until it has judged a reply.
+void takeWaiting(int fd, firmware::ReplyScan& scan) {
+    uint8_t buffer[firmware::kMaxReplyLength];
+    while (scan.verdict() == firmware::ReplyVerdict::Incomplete) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        scan.add(buffer, size_t(n));
+    }
+}
+} // namespace
+
+long long DevicePort::awaitReply(int fd, unsigned timeOut, firmware::ReplyScan& scan, bool& timedOut) {
+    // Waits in poll() for the remaining time on a monotonic clock. A reply to the frame before is dropped as it is
+    // read and the wait goes on. Once bytes of another reply arrive, a reply cut into pieces is gathered for a short
+    // while until it has the three bytes that carry its code; that window starts again with each reply.
+    using firmware::ReplyVerdict;
     timedOut = false;
     const auto start = Clock::now();
-    long long got = 0;
     long long limit = timeOut;
+    bool gathering = false;
     for (;;) {
         const long long remaining = std::max<long long>(0, limit - msSince(start));
         const serial::Wait w = serial::waitReadable(fd, int(remaining), m_wake[0]);
-        if (w == serial::Wait::Woken) return -1;
+        if (w == serial::Wait::Woken) {
+            // Stopped: a reply of our own already on the line has come, and counts.
+            takeWaiting(fd, scan);
+            return scan.verdict() == ReplyVerdict::Accepted ? (long long)scan.replyLength() : -1;
+        }
         if (w == serial::Wait::Error) return -1;
         if (w == serial::Wait::Timeout) {
-            if (got > 0) return got;
+            if (scan.pending()) return (long long)scan.replyLength(); // cut short: the caller fails the step
             timedOut = true;
             return -1;
         }
-        const ssize_t n = ::read(fd, recvBuf + got, size_t(firmware::kMaxReplyLength - got));
+        uint8_t buffer[firmware::kMaxReplyLength];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (n <= 0) return got > 0 ? got : n < 0 ? -1 : 0; // hang-up or the device is gone
-        if (got == 0) limit = std::min<long long>(timeOut, msSince(start) + kReplyGatherMs);
-        got += n;
-        if (got >= 3) {
+        if (n <= 0) return scan.pending() ? (long long)scan.replyLength() : n < 0 ? -1 : 0; // hang-up or gone
+        const ReplyVerdict v = scan.add(buffer, size_t(n));
+        if (v == ReplyVerdict::Accepted) {
             // Take what else of the reply is already there, without waiting.
-            const ssize_t more = ::read(fd, recvBuf + got, size_t(firmware::kMaxReplyLength - got));
-            if (more > 0) got += more;
-            return got;
+            const size_t have = scan.replyLength();
+            if (have < firmware::kMaxReplyLength) {
+                const ssize_t more = ::read(fd, buffer, firmware::kMaxReplyLength - have);
+                if (more > 0) scan.add(buffer, size_t(more));
+            }
+            return (long long)scan.replyLength();
+        }
+        if (v != ReplyVerdict::Incomplete) return (long long)scan.replyLength();
+        if (!scan.pending()) {
+            gathering = false; // only replies to the frame before so far: the whole time-out is still ours
+            limit = timeOut;
+        } else if (!gathering) {
+            gathering = true;
+            limit = std::min<long long>(timeOut, msSince(start) + kReplyGatherMs);
         }
     }
 }
 
-long long DevicePort::exchange(const uint8_t* data, long long length, unsigned timeOut, uint8_t* recvBuf,
-                               bool oneWrite) {
+long long DevicePort::exchange(const uint8_t* data, long long length, unsigned timeOut, uint8_t* recvBuf, bool oneWrite,
+                               const firmware::ReplyRule& rule) {
+    using firmware::ReplyVerdict;
     const ExchangeTiming t = exchangeTiming();
+    // One scan over every attempt: the answer to the first copy of the frame may come while a later one is awaited.
+    firmware::ReplyScan scan(rule);
+    // What the caller gets for a reply the scan has judged.
+    auto judged = [&]() -> long long {
+        const ReplyVerdict v = scan.verdict();
+        if (v == ReplyVerdict::DeviceError) return -1;
+        if (v != ReplyVerdict::Accepted && m_aborted.load()) return -1;
+        const size_t n = scan.replyLength();
+        std::memcpy(recvBuf, scan.reply(), n);
+        if (v == ReplyVerdict::Accepted) pauseUnlessAborted(t.replyPauseMs);
+        return (long long)n;
+    };
     long long last = -1;
     bool anyWritten = false;
     for (int attempt = 0; attempt < t.attempts; ++attempt) {
         std::memset(recvBuf, 0, firmware::kReplyBufferSize);
+        const int fd = m_fd.load();
+        if (anyWritten && fd != -1) {
+            // What came since the last copy was given up on is not thrown away: it is that copy's late reply (or a
+            // second answer to the frame before, which the scan drops). The tool has the frame, so its own reply ends
+            // the exchange at once, without a further copy to be answered again.
+            takeWaiting(fd, scan);
+            if (scan.verdict() != ReplyVerdict::Incomplete) return judged();
+        }
         if (m_aborted.load()) return -1;
         if (length < 1) {
             if (!pauseUnlessAborted(t.emptyFramePauseMs)) return -1;
             continue;
         }
-        const int fd = m_fd.load();
         if (fd == -1) return -1;
-        // Bytes left from before this attempt (a late reply, report text) are not this frame's reply.
-        serial::discardInput(fd);
+        // Bytes left from before this frame (the rest of the last reply, report text) are not its reply; a late
+        // reply to the frame before that comes after this is dropped by the scan.
+        if (attempt == 0) serial::discardInput(fd);
 
         const auto start = Clock::now();
         long long written = 0;
@@ -320,13 +374,15 @@ long long DevicePort::exchange(const uint8_t* data, long long length, unsigned t
         anyWritten = true;
 
         bool timedOut = false;
-        const long long n = awaitReply(fd, timeOut, recvBuf, timedOut);
-        if (m_aborted.load()) return -1;
+        const long long n = awaitReply(fd, timeOut, scan, timedOut);
         if (n > 0) {
-            if (firmware::isDeviceError(recvBuf, n)) return -1;
-            pauseUnlessAborted(t.replyPauseMs);
-            return n;
+            if (scan.verdict() == ReplyVerdict::Incomplete) { // a reply cut short: never retried
+                std::memcpy(recvBuf, scan.reply(), size_t(n));
+                return m_aborted.load() ? -1 : n;
+            }
+            return judged();
         }
+        if (m_aborted.load()) return -1;
         if (!timedOut) return n; // the device is gone
         last = -1;
     }

@@ -3,9 +3,12 @@
 //
 // Threads: the GUI thread opens, closes and arms reads; a flash worker runs exchanges. Reads and a flash never
 // share the port: beginExclusive() disarms any background read and keeps reads disarmed until endExclusive().
-// abortExchange() makes a running or later exchange end at once with -1, until clearAbort(); whoever schedules a
-// flash clears it first, so a stop asked for at any moment after that is never lost.
+// abortExchange() makes a running or later exchange end at once with -1 (a running one that has its reply already
+// returns that), until clearAbort(); whoever schedules a flash clears it first, so a stop asked for at any moment
+// after that is never lost.
 #pragma once
+
+#include "frames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +20,9 @@
 #include <mutex>
 
 class BackgroundReader;
+namespace firmware {
+class ReplyScan;
+}
 
 // Notification names given to readData() and the user-info key of their data.
 extern const char* const kDidGetReceiveData; // "didGetReceiveData": identification reply
@@ -75,12 +81,17 @@ public:
     // sent next. After a stopped flash it first waits, blocking in poll(), for the line to fall quiet.
     void discardWaitingInput();
 
-    // Writes the frame and waits for the reply (up to 8 bytes into recvBuf, which holds at least 1024).
-    // Returns the reply's length, -1 for a device error, no reply or an aborted exchange, 0 when the last read
-    // found nothing to read.
-    long long mySendData(const uint8_t* data, long long length, unsigned timeOut, uint8_t* recvBuf);
+    // Writes the frame and waits for the reply that the rule names (up to 8 bytes into recvBuf, which holds at
+    // least 1024). A reply to the frame before (a late one, or the second answer to a frame sent again) is read and
+    // dropped, and the wait goes on within the time-out; the default rule takes the first reply that comes.
+    // Returns the reply's length (a wrong code or a reply cut short included: the caller judges it), -1 for a device
+    // error, no reply or an aborted exchange, 0 when the device hung up with nothing read. A reply that was complete
+    // when a stop came is still returned; the stop ends the next exchange.
+    long long mySendData(const uint8_t* data, long long length, unsigned timeOut, uint8_t* recvBuf,
+                         const firmware::ReplyRule& rule = {});
     // The same with the frame in one write per attempt and no write-phase limit.
-    long long shortSendData(const uint8_t* data, long long length, unsigned timeOut, uint8_t* recvBuf);
+    long long shortSendData(const uint8_t* data, long long length, unsigned timeOut, uint8_t* recvBuf,
+                            const firmware::ReplyRule& rule = {});
 
     void beginExclusive();
     void endExclusive();
@@ -97,9 +108,10 @@ private:
     ~DevicePort();
     // generation: that of the reader which made the read; a read of a port closed since is not delivered.
     void didReceiveData(const QByteArray& data, unsigned generation);
-    long long exchange(const uint8_t* data, long long length, unsigned timeOut, uint8_t* recvBuf, bool oneWrite);
-    // Reads the reply into recvBuf; see the .cpp for the gathering rule.
-    long long awaitReply(int fd, unsigned timeOut, uint8_t* recvBuf, bool& timedOut);
+    long long exchange(const uint8_t* data, long long length, unsigned timeOut, uint8_t* recvBuf, bool oneWrite,
+                       const firmware::ReplyRule& rule);
+    // Reads the line into the scan until it has judged a reply; see the .cpp for the gathering rule.
+    long long awaitReply(int fd, unsigned timeOut, firmware::ReplyScan& scan, bool& timedOut);
 
     mutable std::mutex m_mutex; // guards the strings, the reader and open/close
     std::atomic<int> m_fd{-1};

@@ -68,8 +68,8 @@ int KorvoUpdateSendProc::SendProcPFile(const uint8_t* pFile, const uint8_t* Ente
     std::copy(EraseCmd, EraseCmd + erase.size(), erase.begin());
     DevicePort& port = DevicePort::sharedManager();
     const firmware::Exchange exchange = [&port](const uint8_t* frame, long long length, uint32_t timeoutMs,
-                                                const firmware::ReplyRule&, uint8_t* reply) {
-        return port.mySendData(frame, length, timeoutMs, reply);
+                                                const firmware::ReplyRule& rule, uint8_t* reply) {
+        return port.mySendData(frame, length, timeoutMs, reply, rule);
     };
     const firmware::PassResult r =
         firmware::runPass(exchange, pFile, uint32_t(iTotal), enter, erase, uiAddr, iFlag, timing().timeouts,

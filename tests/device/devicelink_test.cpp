@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <future>
+#include <poll.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <thread>
@@ -204,12 +205,14 @@ TEST_F(DeviceLink, RepliesAreJudgedAsTheToolSendsThem) {
     PtyPeer tool(dir.path());
     port().openSerialPort();
     port().beginExclusive();
-    auto replyWith = [&](std::vector<V> pieces) {
-        return std::async(std::launch::async, [&tool, pieces] {
+    // The pieces with a pause after each: 15 ms, or as given.
+    auto replyWith = [&](std::vector<V> pieces, std::vector<int> pausesMs = {}) {
+        pausesMs.resize(pieces.size(), 15);
+        return std::async(std::launch::async, [&tool, pieces, pausesMs] {
             V all = tool.readFrame(1000);
-            for (const V& p : pieces) {
-                tool.send(p);
-                std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                tool.send(pieces[i]);
+                std::this_thread::sleep_for(std::chrono::milliseconds(pausesMs[i]));
             }
             all = tool.readFrame(150); // anything the host sent again
             return all;
@@ -230,6 +233,15 @@ TEST_F(DeviceLink, RepliesAreJudgedAsTheToolSendsThem) {
     EXPECT_EQ(exchange(kEnter, 500, reply), 4);
     EXPECT_EQ(reply[2], 0x81);
     split.get();
+
+    // A second answer to the frame before, in pieces, is dropped; the wait for this frame's own reply goes on, past
+    // the window in which those pieces were gathered.
+    auto late = replyWith({{0xD1, 0xEE}, {0x82, 0xFF}, {0xD1, 0xEE, 0x84, 0xFF}}, {15, 100});
+    EXPECT_EQ(port().mySendData(kEnter.data(), (long long)kEnter.size(), 500, reply,
+                                {firmware::kReplyBlockData, firmware::kReplyBlockHeader}),
+              4);
+    EXPECT_EQ(reply[2], 0x84);
+    EXPECT_TRUE(late.get().empty()) << "sent again";
 }
 
 TEST_F(DeviceLink, EmptyFrameAndVanishedDevice) {
@@ -268,6 +280,35 @@ TEST_F(DeviceLink, AbortEndsALongWait) {
     });
     EXPECT_EQ(exchange(kEnter, 1000, reply), 3);
     answer.get();
+}
+
+// A stop that comes once the reply is on the line leaves the reply counted (an acknowledged end frame is a flash
+// done); the stop ends the next exchange instead. Repeated, so that the stop lands both before and after the exchange
+// has read the reply.
+TEST_F(DeviceLink, AReplyOnTheLineWhenAStopComesCounts) {
+    PtyPeer tool(dir.path());
+    port().openSerialPort();
+    port().beginExclusive();
+    const int fd = port().serialFileDescriptor();
+    for (int i = 0; i < 20; ++i) {
+        port().clearAbort();
+        std::atomic<bool> returned{false};
+        auto stopper = std::async(std::launch::async, [&] {
+            tool.readFrame(1000);
+            tool.send({0xD1, 0xEE, 0x81, 0xFF});
+            // Until the reply is readable here, or the exchange has read it.
+            pollfd p{fd, POLLIN, 0};
+            for (int ms = 0; ms < 2000 && !returned && ::poll(&p, 1, 1) == 0; ++ms) {
+            }
+            port().abortExchange();
+        });
+        EXPECT_EQ(exchange(kEnter, 5000, reply), 4);
+        EXPECT_EQ(reply[2], 0x81);
+        returned = true;
+        stopper.get();
+        EXPECT_EQ(exchange(kEnter, 5000, reply), -1);
+        EXPECT_TRUE(tool.readFrame(0).empty()) << "nothing is sent once stopped";
+    }
 }
 
 TEST_F(DeviceLink, OneWriteExchangeNeverSendsPastTheFrame) {

@@ -167,6 +167,38 @@ TEST_F(Flasher, SilenceAtEachStepFailsAndNothingFollows) {
     }
 }
 
+// A reply that comes after its step's time-out: the frame was sent again and the tool answers both copies. The
+// second answer is dropped, never taken for the reply to the frame after it, and the flash completes.
+TEST_F(Flasher, ALateReplyIsDroppedAndTheFlashCompletes) {
+    KorvoUpdateSendProc::Timing t = KorvoUpdateSendProc::timing();
+    t.timeouts = {}; // the tool's own: 100 ms for enter, header and end
+    KorvoUpdateSendProc::setTiming(t);
+    const struct {
+        const char* what;
+        Step step;
+        int occurrence, lateMs;
+    } cases[] = {{"header of block 1", Step::BlockHeader, 1, 150},
+                 {"header of block 1", Step::BlockHeader, 1, 260},
+                 {"enter", Step::Enter, 0, 150},
+                 {"end of the first pass", Step::End, 0, 150}};
+    const Bytes program = pattern(5000, 5), data = pattern(3000, 6);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.lateMs) + " ms late");
+        sim.reset();
+        ScanToolSim::Options o;
+        o.deviceDir = devices.path();
+        sim = std::make_unique<ScanToolSim>(o);
+        ASSERT_TRUE(sim->start());
+        ScanToolSim::Fault late{c.step, Kind::Late, c.occurrence, 1};
+        late.lateMs = c.lateMs;
+        sim->addFault(late);
+        EXPECT_EQ(flash(package({{1, program}, {2, data}})), 0);
+        auto memory = sim->memory();
+        EXPECT_TRUE(memory[kProgramBase] == program && memory[kDataBase] == data) << "not flashed byte for byte";
+        EXPECT_TRUE(sim->violations().empty());
+    }
+}
+
 TEST_F(Flasher, DeviceErrorToTheEraseReportsFailureTwice) {
     sim->addFault({Step::Erase, Kind::DeviceError, -1, -1, 0xE1});
     EXPECT_EQ(flash(package({{1, pattern(3000, 1)}})), -1);

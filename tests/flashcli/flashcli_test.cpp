@@ -258,6 +258,32 @@ TEST_F(Flashcli, ToolThatLeavesAfterTheLastEndFrameIsUpdated) {
     }
 }
 
+// A reply that comes after its step's time-out: flashcli sent the frame again and the tool answers both copies. The
+// second answer is dropped, never taken for the reply to the frame after it, and the flash completes.
+TEST_F(Flashcli, ALateReplyIsDroppedAndTheFlashCompletes) {
+    const struct {
+        const char* what;
+        ScanToolSim::Step step;
+        int occurrence, lateMs;
+    } cases[] = {{"header of block 1", ScanToolSim::Step::BlockHeader, 1, 150},
+                 {"header of block 1", ScanToolSim::Step::BlockHeader, 1, 260},
+                 {"enter", ScanToolSim::Step::Enter, 0, 150},
+                 {"end of the first pass", ScanToolSim::Step::End, 0, 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.lateMs) + " ms late");
+        if (sim) sim->stop();
+        startTool("QM82");
+        ScanToolSim::Fault late{c.step, ScanToolSim::FaultKind::Late, c.occurrence, 1};
+        late.lateMs = c.lateMs;
+        sim->addFault(late);
+        const Outcome run = flash({package("QM82_V1.20_EN_20240312.bin", false, true)});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(flashed());
+        EXPECT_EQ(sim->memory()[firmware::kProgramBase], firmware::Bytes(3000, 0x5A));
+        EXPECT_TRUE(sim->violations().empty());
+    }
+}
+
 // On a terminal the progress is one line rewritten in place; the failure is told on lines of their own after it.
 TEST_F(Flashcli, FailureOnATerminalStartsOnALineOfItsOwn) {
     startTool("QM82");
