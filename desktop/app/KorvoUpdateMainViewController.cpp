@@ -315,8 +315,7 @@ void KorvoUpdateMainViewController::refreshDeviceStatus() {
 }
 
 void KorvoUpdateMainViewController::sendmessage() {
-    // The reply must start the bytes read, so nothing left from before may precede it.
-    m_devPort.discardWaitingInput();
+    // What waits on the line is not thrown away: the port's reader sorts it into report text and the reply.
     m_devPort.sendData(
         QByteArray(reinterpret_cast<const char*>(firmware::ProbeCmd.data()), int(firmware::ProbeCmd.size())));
     m_devPort.readData(kDidGetReceiveData);

@@ -391,22 +391,22 @@ TEST_F(MainView, ClosingWhileIdleClosesAtOnce) {
     EXPECT_FALSE(window.isVisible());
 }
 
-// Bytes on the line before the probe (report text the tool sent while nobody listened) do not hide its reply.
+// Report text the tool sent while nobody listened waits on the line before the probe: it is neither thrown away nor
+// does it hide the reply. It reaches the report view, every byte of it, even with its tab not shown.
 TEST_F(MainView, TextWaitingOnTheLineDoesNotHideTheIdentification) {
     ASSERT_TRUE(sim->start());
-    sim->sendReport("REPORT 0421\r\nP0301 Cylinder 1 misfire\r\n");
+    const std::string report = "REPORT 0421\r\nP0301 Cylinder 1 misfire\r\nEND OF REPORT";
+    sim->sendReport(report);
     load();
     ASSERT_TRUE(sim->waitFor([&] { return sim->probes() == 1; }, 2000));
     EXPECT_TRUE(waitUntil([] { return DevicePort::sharedManager().curName() == "QM82"; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return controller->printView()->text().size() >= int(report.size()); }, 2000));
+    EXPECT_EQ(controller->printView()->text(), QString::fromStdString(report));
 }
 
-// A flash stopped during the erase by a replug: the tool's late reply to it comes after the port was reopened, and
-// the probe waits until the line is quiet, so the tool is identified again without a replug.
-TEST_F(MainView, AfterAStoppedFlashTheLineFallsQuietBeforeTheProbe) {
-    DevicePort::ExchangeTiming e = DevicePort::sharedManager().exchangeTiming();
-    e.settleQuietMs = 700;
-    e.settleMaxMs = 4000;
-    DevicePort::sharedManager().setExchangeTiming(e);
+// A flash stopped during the erase by a replug: the tool's late reply to it comes after the port was reopened, ahead
+// of its answer to the probe. The tool is identified again without a replug, and the reply is no report text.
+TEST_F(MainView, AfterAStoppedFlashTheLateReplyIsDroppedAndTheToolIdentified) {
     ASSERT_TRUE(sim->start());
     sim->setEraseMs(1300); // its reply comes after the reopen a second after the attach, or while it waits
     load();
@@ -422,8 +422,9 @@ TEST_F(MainView, AfterAStoppedFlashTheLineFallsQuietBeforeTheProbe) {
     ASSERT_EQ(symlink(target, sim->linkPath().c_str()), 0);
     controller->deviceDidMounted(nullptr);
     EXPECT_TRUE(waitUntil([&] { return !reportsWithStatus(kUpdateStatusFailed).empty(); }, 1500));
-    EXPECT_TRUE(waitUntil([&] { return sim->probes() == 2; }, 6000));
+    EXPECT_TRUE(waitUntil([&] { return sim->probes() >= 2; }, 6000));
     EXPECT_TRUE(waitUntil([] { return DevicePort::sharedManager().curName() == "QM82"; }, 3000));
+    EXPECT_EQ(controller->printView()->text(), "");
 }
 
 // The language is switched while the tool erases: the flash is cut, and the tool, busy with the erase, answers no
