@@ -18,18 +18,20 @@ constexpr int kGatherQuietMs = 30;
 // ...but for no longer than this in all.
 constexpr int kGatherLimitMs = 250;
 
-// Appends to data, up to limit bytes in all, what else is there or arrives while the line keeps talking.
-void gather(int fd, int wakeFd, QByteArray& data, size_t limit) {
+// Appends to data, up to limit bytes in all, what else is there or arrives while the line keeps talking. True when
+// it ended because the line fell quiet (or can bring nothing more), false at the limit or the time bound.
+bool gather(int fd, int wakeFd, QByteArray& data, size_t limit) {
     QElapsedTimer elapsed;
     elapsed.start();
     while (size_t(data.size()) < limit && elapsed.elapsed() < kGatherLimitMs) {
-        if (serial::waitReadable(fd, kGatherQuietMs, wakeFd) != serial::Wait::Ready) return;
+        if (serial::waitReadable(fd, kGatherQuietMs, wakeFd) != serial::Wait::Ready) return true;
         char buf[kReadChunk];
         const ssize_t n = ::read(fd, buf, std::min(kReadChunk, limit - size_t(data.size())));
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (n <= 0) return;
+        if (n <= 0) return true;
         data.append(buf, int(n));
     }
+    return false;
 }
 } // namespace
 
@@ -78,6 +80,7 @@ void BackgroundReader::cancel() {
 
 void BackgroundReader::run(Completion completion, size_t limit) {
     QByteArray data;
+    bool quiet = true;
     for (;;) {
         const serial::Wait w = serial::waitReadable(m_fd, -1, m_wake[0]);
         if (w == serial::Wait::Woken) {
@@ -90,7 +93,7 @@ void BackgroundReader::run(Completion completion, size_t limit) {
         const ssize_t n = ::read(m_fd, buf, std::min(sizeof buf, std::max<size_t>(limit, 1)));
         if (n > 0) {
             data = QByteArray(buf, int(n));
-            gather(m_fd, m_wake[0], data, limit);
+            quiet = gather(m_fd, m_wake[0], data, limit);
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         break;
@@ -99,5 +102,5 @@ void BackgroundReader::run(Completion completion, size_t limit) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending = false;
     }
-    if (completion) dispatch::mainAsync([completion, data] { completion(data); });
+    if (completion) dispatch::mainAsync([completion, data, quiet] { completion(data, quiet); });
 }

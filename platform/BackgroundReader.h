@@ -1,8 +1,7 @@
 // One-shot background reads of a descriptor, in place of a file handle's read-and-notify: each arm reads what has
-// arrived (up to a limit), gathering a reply that comes in pieces for a moment, and hands it to a completion on the
-// GUI thread. The
-// reader does not own the descriptor; cancel() (and the destructor) returns only when no read is pending, so the
-// descriptor can then be closed.
+// arrived (up to a limit), gathering what follows while the line keeps talking, and hands it to a completion on the
+// GUI thread, telling whether the line had fallen quiet. The reader does not own the descriptor; cancel() (and the
+// destructor) returns only when no read is pending, so the descriptor can then be closed.
 #pragma once
 
 #include <QByteArray>
@@ -13,7 +12,9 @@
 
 class BackgroundReader {
 public:
-    using Completion = std::function<void(const QByteArray& data)>; // empty data: end of file or error
+    // data empty: end of file or error. quiet: nothing more came for a moment after data (false when the read ended
+    // at its limit or its time bound, with the line still talking).
+    using Completion = std::function<void(const QByteArray& data, bool quiet)>;
     // What one completed read takes at most, unless told otherwise.
     static constexpr size_t kDefaultReadLimit = 4096;
 

@@ -19,7 +19,10 @@ struct RunnerState {
     bool running = false;
     bool succeeded = false;
     QString path;
+    QString lastPath; // the flash that ended last, and whether it succeeded
+    bool lastSucceeded = false;
     std::vector<std::function<void()>> idleCallbacks;
+    std::vector<KorvoUpdateFlashRunner::Outcome> endCallbacks; // of the running flash
     KorvoUpdateFlashRunner::Flash flash;
 };
 
@@ -30,26 +33,35 @@ RunnerState& state() {
 
 void defaultFlash(const QString& path) {
     DevicePort::sharedManager().retryOpenSerialPort();
-    KorvoUpdateSendProc::UpdateProcStrBin(path, [] {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        state().succeeded = true;
-    });
+    KorvoUpdateSendProc::UpdateProcStrBin(path, [] { KorvoUpdateFlashRunner::noteSucceeded(); });
 }
 
 void workerEnded() {
     RunnerState& s = state();
     std::vector<std::function<void()>> callbacks;
+    std::vector<KorvoUpdateFlashRunner::Outcome> outcomeCallbacks;
+    QString path;
+    bool succeeded;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.running = false;
+        path = s.lastPath = s.path;
+        succeeded = s.lastSucceeded = s.succeeded;
         s.succeeded = false;
         s.path.clear();
         DevicePort::sharedManager().setIsUpdating(false);
         callbacks.swap(s.idleCallbacks);
+        outcomeCallbacks.swap(s.endCallbacks);
     }
     s.ended.notify_all();
+    if (!QCoreApplication::instance()) return;
+    if (!outcomeCallbacks.empty())
+        dispatch::mainAsync([outcomeCallbacks, path, succeeded] {
+            for (const auto& fn : outcomeCallbacks)
+                fn(path, succeeded);
+        });
     // A flash may start before these reach the GUI thread; they then wait for that one too.
-    if (!callbacks.empty() && QCoreApplication::instance())
+    if (!callbacks.empty())
         dispatch::mainAsync([callbacks] {
             for (const auto& fn : callbacks)
                 KorvoUpdateFlashRunner::whenIdle(fn);
@@ -94,6 +106,11 @@ bool KorvoUpdateFlashRunner::hasSucceeded() {
     return state().running && state().succeeded;
 }
 
+void KorvoUpdateFlashRunner::noteSucceeded() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    if (state().running) state().succeeded = true;
+}
+
 QString KorvoUpdateFlashRunner::currentPath() {
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().path;
@@ -112,6 +129,21 @@ void KorvoUpdateFlashRunner::whenIdle(std::function<void()> fn) {
         }
     }
     fn();
+}
+
+void KorvoUpdateFlashRunner::whenEnded(Outcome fn) {
+    QString path;
+    bool succeeded;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        if (state().running) {
+            state().endCallbacks.push_back(std::move(fn));
+            return;
+        }
+        path = state().lastPath;
+        succeeded = state().lastSucceeded;
+    }
+    fn(path, succeeded);
 }
 
 bool KorvoUpdateFlashRunner::stopAndWait(int timeoutMs) {

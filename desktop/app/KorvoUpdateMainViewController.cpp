@@ -185,6 +185,7 @@ void KorvoUpdateMainViewController::viewDidLoad() {
     KorvoUpdateDeviceManager::sharedManager().setDelegate(this);
     NotificationCenter::defaultCenter().addObserver(this, kUpdateDataPro,
                                                     [this](const Notification& note) { didGetUpdateData(note); });
+    if (!m_completedPackage.isEmpty()) showConnection(m_toolConnected);
     viewDidLayout();
 }
 
@@ -278,8 +279,9 @@ void KorvoUpdateMainViewController::resetMainViewController() {
     if (m_printView) m_printView->closeTimer();
     // The new controller stops a running flash and reopens the port once the worker has ended. This one is still
     // on the stack (Apply's handler, the alert's end), so it goes later, as the port's keeper no more.
-    std::unique_ptr<KorvoUpdateViewController> old =
-        win->setContentViewController(std::make_unique<KorvoUpdateMainViewController>());
+    auto next = std::make_unique<KorvoUpdateMainViewController>();
+    next->m_completedPackage = m_completedPackage; // still told, in the new language
+    std::unique_ptr<KorvoUpdateViewController> old = win->setContentViewController(std::move(next));
     old.release()->deleteLater();
 }
 
@@ -294,29 +296,44 @@ void KorvoUpdateMainViewController::didOpenSerialPort() {
     m_devPort.setCurName(QString(""));
     refreshDeviceStatus();
     sendmessage();
+    probeAgainUntilAnswered(kIdentRetries, kIdentRetryMs);
+}
+
+void KorvoUpdateMainViewController::probeAgainUntilAnswered(int times, int intervalMs) {
+    if (!m_devPort.isOpenPort() || !m_devPort.curName().isEmpty()) return;
+    m_probesLeft = times;
+    m_probeTimer.start(intervalMs);
 }
 
 void KorvoUpdateMainViewController::probeUntilAnswered() {
-    if (m_devPort.isOpenPort() && m_devPort.curName().isEmpty()) m_probeTimer.start();
+    probeAgainUntilAnswered(-1, kProbeRetryMs);
 }
 
 void KorvoUpdateMainViewController::probeAgain() {
-    // Answered, gone, or no longer this controller's port: nothing more to ask.
+    // Answered, gone, asked often enough, or no longer this controller's port: nothing more to ask.
     if (!isPortKeeper() || !m_devPort.isOpenPort() || !m_devPort.curName().isEmpty() ||
-        KorvoUpdateFlashRunner::isRunning()) {
+        KorvoUpdateFlashRunner::isRunning() || m_probesLeft == 0) {
         m_probeTimer.stop();
         return;
     }
+    if (m_probesLeft > 0) --m_probesLeft;
     sendmessage();
 }
 
 void KorvoUpdateMainViewController::refreshDeviceStatus() {
-    m_tabView->didChangeStatus(true);
+    showConnection(true);
+}
+
+void KorvoUpdateMainViewController::showConnection(bool connected) {
+    m_toolConnected = connected;
+    if (m_completedPackage.isEmpty())
+        m_tabView->didChangeStatus(connected);
+    else
+        m_tabView->didCompleteUpdate(m_completedPackage, connected);
 }
 
 void KorvoUpdateMainViewController::sendmessage() {
-    // The reply must start the bytes read, so nothing left from before may precede it.
-    m_devPort.discardWaitingInput();
+    // What waits on the line is not thrown away: the port's reader sorts it into report text and the reply.
     m_devPort.sendData(
         QByteArray(reinterpret_cast<const char*>(firmware::ProbeCmd.data()), int(firmware::ProbeCmd.size())));
     m_devPort.readData(kDidGetReceiveData);
@@ -324,6 +341,8 @@ void KorvoUpdateMainViewController::sendmessage() {
 
 void KorvoUpdateMainViewController::deviceDidMounted(void*) {
     m_cutTold = false;
+    // A tool plugged in: the update completed before is no longer the news (the reopen shows the new state).
+    m_completedPackage.clear();
     if (KorvoUpdateFlashRunner::isRunning()) {
         // The tool being flashed is attached already, so another device came: the flash goes on, and the reopen
         // that brings the list and status up to date waits for its end.
@@ -358,30 +377,35 @@ bool KorvoUpdateMainViewController::toolPortIsGone() const {
 }
 
 void KorvoUpdateMainViewController::didDetachTool() {
-    const QString cut = flashCutByDetach();
+    const bool flashing = KorvoUpdateFlashRunner::isRunning();
+    const QString failed = flashing ? QString() : flashFailedBeforeDetach();
     KorvoUpdateFlashRunner::stop();
     m_probeTimer.stop();
-    m_tabView->didChangeStatus(false);
+    showConnection(false);
     m_devPort.setCurName(QString(""));
     if (m_myUpdatesView) m_myUpdatesView->clearListModels();
     QPointer<KorvoUpdateMainViewController> self(this);
     KorvoUpdateFlashRunner::whenIdle([self] {
         if (self && self->isPortKeeper()) self->m_devPort.closeSerialPort();
     });
-    if (!cut.isEmpty()) showUnplugAlert(cut);
+    if (flashing) {
+        // Whether the flash was cut is known once its worker has ended, which it does at once now: the tool may
+        // have acknowledged the last end frame and restarted, and that reply counts even if read after this.
+        KorvoUpdateFlashRunner::whenEnded([self](const QString& path, bool succeeded) {
+            if (self && !succeeded) self->showUnplugAlert(path);
+        });
+    } else if (!failed.isEmpty()) {
+        showUnplugAlert(failed);
+    }
 }
 
-QString KorvoUpdateMainViewController::flashCutByDetach() const {
-    if (m_cutTold) return QString();
-    // A flash whose last end frame was acknowledged has succeeded: the tool may restart and leave in the pause after
-    // it.
-    if (KorvoUpdateFlashRunner::isRunning())
-        return KorvoUpdateFlashRunner::hasSucceeded() ? QString() : KorvoUpdateFlashRunner::currentPath();
+QString KorvoUpdateMainViewController::flashFailedBeforeDetach() const {
     if (m_failedFlashClock.isValid() && !m_failedFlashClock.hasExpired(kUnplugAfterFailureMs)) return m_failedFlashPath;
     return QString();
 }
 
 void KorvoUpdateMainViewController::showUnplugAlert(const QString& path) {
+    if (m_cutTold || path.isEmpty()) return; // told once per flash, however many detaches are reported
     m_cutTold = true;
     // What to do comes first; the package named below is the one to flash again.
     m_unplugAlert = KorvoUpdateAlert::alertWithTitle(localizedText("Alert1"), localizedText("UpdateHint6"),
@@ -397,6 +421,10 @@ void KorvoUpdateMainViewController::softwareItemClick(const QString& path, int) 
     }
     m_cutTold = false;
     m_failedFlashClock.invalidate();
+    if (!m_completedPackage.isEmpty()) {
+        m_completedPackage.clear();
+        showConnection(m_toolConnected);
+    }
 }
 
 void KorvoUpdateMainViewController::didPostUpdateData(int status, float pro, const QString& path) {
@@ -408,6 +436,16 @@ void KorvoUpdateMainViewController::didGetUpdateData(const Notification& note) {
     const int status = info.value(kStatusKey).toInt();
     // A good flash leaves the port open; it is closed here, on the worker, which still holds the port.
     if (status == kUpdateStatusDone && isPortKeeper()) m_devPort.closeSerialPort();
+    if (status == kUpdateStatusDone) {
+        // Said until a tool is plugged in again: the tool may restart and leave at once, and the list go with it.
+        QPointer<KorvoUpdateMainViewController> self(this);
+        const QString package = QFileInfo(info.value(kPathKey).toString()).fileName();
+        dispatch::mainAsync([self, package] {
+            if (!self || !self->isPortKeeper()) return;
+            self->m_completedPackage = package;
+            self->showConnection(self->m_toolConnected);
+        });
+    }
     if (status == kUpdateStatusFailed) {
         // Noted for a detach that may follow: the tool may have been pulled out.
         QPointer<KorvoUpdateMainViewController> self(this);

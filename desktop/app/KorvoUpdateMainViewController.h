@@ -5,13 +5,16 @@
 //
 // A flash holds the port until its worker has ended (KorvoUpdateFlashRunner). An attach during a flash leaves it
 // alone (the tool being flashed is there already) and its reopen waits for the flash's end; a detach stops it only
-// when the port being flashed has gone, and the close waits for the worker. A tool pulled out during a flash, before
-// its last end frame was acknowledged, brings up an alert that the update did not finish and how to finish it. A
-// controller made while a flash runs (a new language) cuts it, and then probes the tool, every kProbeRetryMs, until it
-// answers or goes: a tool cut off in the middle of an erase answers nothing until the erase is done. Until the tool has
-// answered, the status bar says it is connected, not that it is ready. Several controllers may exist one after another
-// (the language settings rebuild the screen); only the newest keeps the port, so releasing an older one never closes
-// the port the newer one has opened. GUI thread, except didGetUpdateData, which runs on the flash worker.
+// when the port being flashed has gone, and the close waits for the worker. A tool pulled out during a flash brings
+// up an alert that the update did not finish and how to finish it, unless the flash, once its worker has ended, has
+// succeeded (its last end frame was acknowledged, whenever the reply was read). A tool that has not told its model
+// after a probe is asked again, kIdentRetries times kIdentRetryMs apart. A controller made while a flash runs (a new
+// language) cuts it, and then probes the tool, every kProbeRetryMs, until it answers or goes: a tool cut off in the
+// middle of an erase answers nothing until the erase is done. Until the tool has answered, the status bar says it is
+// connected, not that it is ready. After a completed update the status bar says so, naming the package, until a tool
+// is plugged in again. Several controllers may exist one after another (the language settings rebuild the screen);
+// only the newest keeps the port, so releasing an older one never closes the port the newer one has opened. GUI
+// thread, except didGetUpdateData, which runs on the flash worker.
 #pragma once
 
 #include "KorvoUpdateAlert.h"
@@ -56,6 +59,10 @@ public:
     // A tool still busy with a cut flash (an erase takes up to 50 s) is asked again this often: longer than any
     // reply takes, short enough that its packages show soon after it is free.
     static constexpr int kProbeRetryMs = 2000;
+    // A tool that did not answer its probe (it missed it while busy) is asked again this often, this many times:
+    // then it counts as not answering until it is plugged in again.
+    static constexpr int kIdentRetryMs = 1000;
+    static constexpr int kIdentRetries = 4;
     // A tool pulled out during a flash makes the flash fail a moment before the system reports it gone; a report
     // within this time still counts as the flash's cause.
     static constexpr int kUnplugAfterFailureMs = 3000;
@@ -105,7 +112,7 @@ public:
     // The alert that a flash was cut by pulling the tool out; null until one was.
     KorvoUpdateAlert* unplugAlert() const { return m_unplugAlert.get(); }
     // The tool is probed again and again, as after a cut flash, until it answers.
-    bool isProbingUntilAnswered() const { return m_probeTimer.isActive(); }
+    bool isProbingUntilAnswered() const { return m_probeTimer.isActive() && m_probesLeft < 0; }
     // Room for a "no update" and an error alert of this screen; nothing shows either yet, so both stay null.
     KorvoUpdateAlert* noUpdateAlert() const { return m_noUpdateAlert.get(); }
     KorvoUpdateAlert* errorAlert() const { return m_errorAlert.get(); }
@@ -132,12 +139,15 @@ private:
     void closeWindowWhenIdle();
     // The port last opened for the tool is no longer listed, or no longer the tool's; true when none was opened.
     bool toolPortIsGone() const;
-    // Stops a flash, shows the tool disconnected and closes the port once no flash runs.
+    // Stops a flash, shows the tool disconnected and closes the port once no flash runs; tells of a flash cut short.
     void didDetachTool();
-    // The package of a flash that this detach cut short: the one running and not yet succeeded, or one that failed
-    // just before; empty when none or when the cut was told already.
-    QString flashCutByDetach() const;
+    // The package of a flash that failed just before this detach; empty when none or when the cut was told already.
+    QString flashFailedBeforeDetach() const;
     void showUnplugAlert(const QString& path);
+    // The status bar: connected or not, or the update completed last while one is to be told.
+    void showConnection(bool connected);
+    // Probes again every intervalMs while the tool has not answered, times times (-1: until it answers).
+    void probeAgainUntilAnswered(int times, int intervalMs);
     void probeUntilAnswered();
     void probeAgain();
 
@@ -167,7 +177,10 @@ private:
     std::vector<KorvoUpdateTabItemModel> m_items;
     QTimer m_reopenTimer;
     QTimer m_probeTimer;
-    QString m_failedFlashPath; // the last flash that failed, and when
+    int m_probesLeft = 0;         // probes m_probeTimer still sends; -1 until the tool answers
+    QString m_completedPackage;   // the update completed last, told until a tool is plugged in again
+    bool m_toolConnected = false; // as the status bar shows it
+    QString m_failedFlashPath;    // the last flash that failed, and when
     QElapsedTimer m_failedFlashClock;
     bool m_cutTold = false; // the alert of a cut flash was shown since the last attach or flash
 };

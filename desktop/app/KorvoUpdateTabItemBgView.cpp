@@ -28,36 +28,40 @@ void KorvoUpdateTabItemBgView::resetBase() {
     m_lab->setFont(korvostyle::boldFont(16));
     m_lab->setAttribute(Qt::WA_TranslucentBackground);
     m_lab->setWordWrap(true); // the port errors take two lines
-    show("icon_disconnect", "Update7");
+    show("icon_disconnect", localizedText("Update7"));
 }
 
-void KorvoUpdateTabItemBgView::show(const QString& image, const QString& textKey) {
+void KorvoUpdateTabItemBgView::show(const QString& image, const QString& text) {
     m_imageName = image;
     m_imageView->setImage(images::imageNamed(image, QSize(kIconSize, kIconSize)));
-    m_lab->setText(localizedText(textKey));
+    m_lab->setText(text);
     resizeEvent(nullptr);
 }
 
 void KorvoUpdateTabItemBgView::changeConnect(bool connected) {
     if (!connected) {
-        show("icon_disconnect", "Update7");
+        show("icon_disconnect", localizedText("Update7"));
         return;
     }
-    show("icon_connect", DevicePort::sharedManager().curName().isEmpty() ? "Update6" : "Update8");
+    show("icon_connect", localizedText(DevicePort::sharedManager().curName().isEmpty() ? "Update6" : "Update8"));
+}
+
+void KorvoUpdateTabItemBgView::changeUpdateCompleted(const QString& package, bool connected) {
+    show(connected ? "icon_connect" : "icon_disconnect", localizedText("UpdateHint7").replace("%@", package));
 }
 
 void KorvoUpdateTabItemBgView::changePortError(int openError) {
     switch (openError) {
     case EACCES:
     case EPERM:
-        show("icon_disconnect", "PortError1"); // no udev rule, not in the dialout group
+        show("icon_disconnect", localizedText("PortError1")); // no udev rule, not in the dialout group
         break;
     case EBUSY:
     case EWOULDBLOCK:
-        show("icon_disconnect", "PortError2"); // held by another program
+        show("icon_disconnect", localizedText("PortError2")); // held by another program
         break;
     default:
-        show("icon_disconnect", "PortError3");
+        show("icon_disconnect", localizedText("PortError3"));
         break;
     }
 }

@@ -1,5 +1,5 @@
 // The status bar under the tab bar's content area: a connection icon and a text saying whether a scan tool is
-// connected and identified, or why its port cannot be opened. Starts disconnected.
+// connected and identified, why its port cannot be opened, or that an update has completed. Starts disconnected.
 #pragma once
 
 #include <QWidget>
@@ -14,6 +14,8 @@ public:
     void changeConnect(bool connected);
     // The tool's port is there but could not be opened (errno of the open): what is wrong and what to do.
     void changePortError(int openError);
+    // The update with the package named has completed ("UpdateHint7"), whether or not the tool is still there.
+    void changeUpdateCompleted(const QString& package, bool connected);
     QLabel* lab() const { return m_lab; }
     KorvoUpdateImageView* imageView() const { return m_imageView; }
     QString imageName() const { return m_imageName; }
@@ -23,7 +25,7 @@ protected:
 
 private:
     void resetBase();
-    void show(const QString& image, const QString& textKey);
+    void show(const QString& image, const QString& text);
 
     KorvoUpdateImageView* m_imageView = nullptr;
     QLabel* m_lab = nullptr;

@@ -121,3 +121,7 @@ void KorvoUpdateTabView::didChangeStatus(bool connected) {
 void KorvoUpdateTabView::didFailToOpenPort(int openError) {
     m_btmView->changePortError(openError);
 }
+
+void KorvoUpdateTabView::didCompleteUpdate(const QString& package, bool connected) {
+    m_btmView->changeUpdateCompleted(package, connected);
+}

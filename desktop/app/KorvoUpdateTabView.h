@@ -56,6 +56,8 @@ public:
     void didChangeStatus(bool connected);
     // The status bar tells why the tool's port could not be opened (errno of the open).
     void didFailToOpenPort(int openError);
+    // The status bar tells that the update with the package named has completed.
+    void didCompleteUpdate(const QString& package, bool connected);
 
     const std::vector<KorvoUpdateButtonItem*>& buttonList() const { return m_buttonList; }
     QWidget* itemBgView() const { return m_itemBgView; }   // the menu column

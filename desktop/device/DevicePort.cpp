@@ -26,14 +26,53 @@ namespace {
 constexpr long long kWriteChunk = 4096;
 // Once the first reply bytes are in, how long to wait for the rest of a reply that arrives in pieces.
 constexpr int kReplyGatherMs = 50;
-// A read of report text takes all that is waiting: the line brings 11.5 KB a second, and the kernel holds tens of
+// A background read takes all that is waiting: the line brings 11.5 KB a second, and the kernel holds tens of
 // kilobytes for a reader that comes late. A bound all the same, should a line deliver without end.
-constexpr size_t kReportReadLimit = 1024 * 1024;
+constexpr size_t kReadLimit = 1024 * 1024;
 
 using Clock = std::chrono::steady_clock;
 
 long long msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+std::string hexBytes(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : bytes) {
+        if (!out.empty()) out += ' ';
+        out += digits[uint8_t(c) >> 4];
+        out += digits[uint8_t(c) & 0xF];
+    }
+    return out;
+}
+
+using Pieces = std::vector<firmware::LineSorter::Piece>;
+
+// Appends more to pieces; report text that continues report text joins it.
+void append(Pieces& pieces, Pieces&& more) {
+    for (firmware::LineSorter::Piece& piece : more) {
+        if (!pieces.empty() && piece.kind == firmware::LineSorter::Kind::Report &&
+            pieces.back().kind == firmware::LineSorter::Kind::Report)
+            pieces.back().bytes += piece.bytes;
+        else
+            pieces.push_back(std::move(piece));
+    }
+}
+
+// Posts what was read, piece by piece in the order it came, each under the name of what it is.
+void deliver(const Pieces& pieces) {
+    for (const firmware::LineSorter::Piece& piece : pieces) {
+        if (piece.kind == firmware::LineSorter::Kind::Reply) {
+            syslogline::write("The scan tool sent the reply " + hexBytes(piece.bytes) +
+                              " after its exchange had ended; it was dropped, not taken for report text.");
+            continue;
+        }
+        const QByteArray data(piece.bytes.data(), int(piece.bytes.size()));
+        NotificationCenter::defaultCenter().post(piece.kind == firmware::LineSorter::Kind::Report ? kDidGetPrintData
+                                                                                                  : kDidGetReceiveData,
+                                                 nullptr, {{kReceiveDataKey, data}});
+    }
 }
 } // namespace
 
@@ -94,6 +133,8 @@ void DevicePort::openSerialPort() {
     if (m_fd.load() != -1) { // callers close first; never leak a descriptor if one forgot
         m_fileHandle.reset();
         ++m_readerGeneration;
+        m_sorter.clear();
+        m_identWanted = false;
         IOKitTool::closeSerialDevice(m_fd.exchange(-1));
     }
     m_portDevices = devices;
@@ -128,6 +169,8 @@ void DevicePort::closeSerialPort() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_fileHandle.reset(); // waits until no read is pending, so the descriptor is no longer watched
     ++m_readerGeneration; // and what it read is not handed on once the port has closed
+    m_sorter.clear();
+    m_identWanted = false;
     const int fd = m_fd.exchange(-1);
     if (fd != -1) IOKitTool::closeSerialDevice(fd);
 }
@@ -150,50 +193,41 @@ void DevicePort::readData(const QString& notificationName) {
         return;
     }
     if (!m_fileHandle || m_exclusive) return;
+    if (notificationName == kDidGetReceiveData) m_identWanted = true;
+    armReadLocked();
+}
+
+void DevicePort::armReadLocked() {
+    if (!m_fileHandle || m_exclusive) return;
     const unsigned generation = m_readerGeneration;
-    const size_t limit = notificationName == kDidGetPrintData ? kReportReadLimit : BackgroundReader::kDefaultReadLimit;
     m_fileHandle->readInBackgroundAndNotify(
-        [this, generation](const QByteArray& data) { didReceiveData(data, generation); }, limit);
+        [this, generation](const QByteArray& data, bool quiet) { didReceiveData(data, generation, quiet); },
+        kReadLimit);
 }
 
-void DevicePort::discardWaitingInput() {
-    const int fd = m_fd.load();
-    if (fd == -1) return;
-    if (m_settleNeeded.exchange(false)) {
-        const ExchangeTiming t = exchangeTiming();
-        const auto start = Clock::now();
-        char sink[256];
-        for (;;) {
-            const long long left = t.settleMaxMs - msSince(start);
-            if (left <= 0) break;
-            const serial::Wait w = serial::waitReadable(fd, int(std::min<long long>(left, t.settleQuietMs)));
-            if (w != serial::Wait::Ready) break; // quiet for long enough, or the port failed
-            if (::read(fd, sink, sizeof sink) <= 0 && errno != EAGAIN && errno != EINTR) break;
-        }
-    }
-    serial::discardInput(fd);
-}
-
-void DevicePort::didReceiveData(const QByteArray& data, unsigned generation) {
-    QString name;
-    bool identified;
+void DevicePort::didReceiveData(const QByteArray& data, unsigned generation, bool quiet) {
+    Pieces pieces;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (generation != m_readerGeneration) return;
-        name = m_postName;
-        identified = !m_curName.isEmpty();
+        if (generation != m_readerGeneration || data.isEmpty() || m_postName.isEmpty()) return;
+        append(pieces, m_sorter.add(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())));
+        // Quiet: what was held back for what might follow (the start of a reply, a report's last "T") is settled.
+        if (quiet) append(pieces, m_sorter.flush());
+        for (const firmware::LineSorter::Piece& piece : pieces)
+            if (piece.kind == firmware::LineSorter::Kind::Identification) m_identWanted = false;
+        // Still talking, or the probe not answered yet: read on, with what is held back kept for the next read.
+        if (!quiet || m_identWanted) armReadLocked();
     }
-    if (data.isEmpty() || name.isEmpty()) return;
-    // A tool not yet identified that answers the probe with something else is sending a report (one that starts as
-    // soon as its port opens): the text goes to the report view, not lost to the identification.
-    if (name == kDidGetReceiveData && !identified && !data.startsWith(firmware::kIdentPrefix)) name = kDidGetPrintData;
-    NotificationCenter::defaultCenter().post(name, nullptr, {{kReceiveDataKey, data}});
+    deliver(pieces);
 }
 
 void DevicePort::beginExclusive() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_exclusive = true;
     if (m_fileHandle) m_fileHandle->cancel();
+    // The flash starts from an empty line; what was held back from before it does not begin what comes after.
+    m_sorter.clear();
+    m_identWanted = false;
 }
 
 void DevicePort::endExclusive() {
@@ -203,7 +237,6 @@ void DevicePort::endExclusive() {
 
 void DevicePort::abortExchange() {
     m_aborted.store(true);
-    m_settleNeeded.store(true);
     const char b = 1;
     if (m_wake[1] >= 0) (void)!::write(m_wake[1], &b, 1);
 }

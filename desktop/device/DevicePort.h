@@ -1,6 +1,10 @@
 // The program's one connection to the scan tool's serial port: open, close, the identification probe,
 // background reads delivered as notifications on the GUI thread, and the request-and-reply exchange of a flash.
 //
+// Outside a flash, what the tool sends is sorted (firmware::LineSorter, one per open port) and posted by what it is,
+// whatever name the read was armed under: report text as "didGetPrintData", identification replies as
+// "didGetReceiveData"; a frame reply that came after its exchange had ended is logged and dropped.
+//
 // Threads: the GUI thread opens, closes and arms reads; a flash worker runs exchanges. Reads and a flash never
 // share the port: beginExclusive() disarms any background read and keeps reads disarmed until endExclusive().
 // abortExchange() makes a running or later exchange end at once with -1 (a running one that has its reply already
@@ -8,7 +12,7 @@
 // after that is never lost.
 #pragma once
 
-#include "frames.h"
+#include "line.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,9 +24,6 @@
 #include <mutex>
 
 class BackgroundReader;
-namespace firmware {
-class ReplyScan;
-}
 
 // Notification names given to readData() and the user-info key of their data.
 extern const char* const kDidGetReceiveData; // "didGetReceiveData": identification reply
@@ -39,10 +40,6 @@ public:
         int failedWritePauseMs = 100; // pause before a failed write is tried again
         int emptyFramePauseMs = 100;  // pause for an attempt with nothing to send
         int replyPauseMs = 1;         // pause after a good reply, letting the tool settle
-        // After a stopped flash the tool may still send the reply to its last frame: before the next probe the
-        // line must have been silent this long, waiting at most settleMaxMs.
-        int settleQuietMs = 300;
-        int settleMaxMs = 1500;
     };
 
     static DevicePort& sharedManager();
@@ -72,14 +69,11 @@ public:
     void closeSerialPort();
     // One write; 1 when open (whatever the write achieved), -1 and the log line when closed.
     int sendData(const QByteArray& data);
-    // Stores the name, then arms one background read when open with a reader (not during a flash). A read for
-    // "didGetPrintData" takes all the report text waiting; any other, one reply's worth. What a read for
-    // "didGetReceiveData" brings while no tool is identified is posted as "didGetPrintData" unless it is an
-    // identification reply: it is report text.
+    // Stores the name, then arms a background read when open with a reader (not during a flash); nothing while one
+    // is pending. The read takes all that is waiting and goes on while the line keeps talking, so that a report is
+    // read to its end and what was held back for what follows is settled once the line falls quiet. A read for
+    // "didGetReceiveData" goes on until an identification reply has come: report text before it is posted as such.
     void readData(const QString& notificationName);
-    // Drops the bytes waiting on the line (a late reply, report text), so that what is read next answers what is
-    // sent next. After a stopped flash it first waits, blocking in poll(), for the line to fall quiet.
-    void discardWaitingInput();
 
     // Writes the frame and waits for the reply that the rule names (up to 8 bytes into recvBuf, which holds at
     // least 1024). A reply to the frame before (a late one, or the second answer to a frame sent again) is read and
@@ -106,8 +100,11 @@ public:
 private:
     DevicePort();
     ~DevicePort();
-    // generation: that of the reader which made the read; a read of a port closed since is not delivered.
-    void didReceiveData(const QByteArray& data, unsigned generation);
+    // generation: that of the reader which made the read; a read of a port closed since is not delivered. quiet: the
+    // line fell quiet after the data.
+    void didReceiveData(const QByteArray& data, unsigned generation, bool quiet);
+    // Arms a read unless one is pending or a flash holds the port; m_mutex held.
+    void armReadLocked();
     long long exchange(const uint8_t* data, long long length, unsigned timeOut, uint8_t* recvBuf, bool oneWrite,
                        const firmware::ReplyRule& rule);
     // Reads the line into the scan until it has judged a reply; see the .cpp for the gathering rule.
@@ -122,9 +119,10 @@ private:
     std::atomic<bool> m_isUpdating{false};
     std::unique_ptr<BackgroundReader> m_fileHandle;
     unsigned m_readerGeneration = 0; // changes whenever a reader goes
+    firmware::LineSorter m_sorter;   // what the reader of this generation has read and not yet settled
+    bool m_identWanted = false;      // a probe's read is waiting for the identification reply
     bool m_exclusive = false;
     std::atomic<bool> m_aborted{false};
-    std::atomic<bool> m_settleNeeded{false}; // a flash was stopped; the line may still carry its replies
     std::atomic<int> m_openError{0};
     int m_wake[2] = {-1, -1}; // woken by abortExchange()
     ExchangeTiming m_timing;

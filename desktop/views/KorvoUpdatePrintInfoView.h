@@ -3,9 +3,11 @@
 // read takes all that is waiting. The text is decoded in the code page of the interface language and appended to a
 // read-only text area, with Print, Clear and Copy below. Once started, the capture goes on until the tab is left.
 //
-// Decoding keeps its state from one read to the next, so a character or a CR LF split across two reads comes out
-// whole; bytes not valid in the code page show as U+FFFD. A read that begins with the identification reply
-// ("TENVOR") is not report text: it goes on to the identification handler under "didGetReceiveData".
+// Report text also comes outside the poll: the port's reader sorts what a probe's read brings (a report waiting on
+// the line, or sent as the port opened) and hands the report text here, with no reply of the tool in it. Decoding
+// keeps its state from one read to the next, so a character or a CR LF split across two reads comes out whole; bytes
+// not valid in the code page show as U+FFFD. A read that begins with the identification reply ("TENVOR") is not
+// report text: it goes on to the identification handler under "didGetReceiveData".
 // The text area is the only store of the report: a line longer than kLongLineLength is shown broken into pieces
 // (text() and Copy give it whole), and only the last kMaxKeptLength characters or so are kept, older lines going
 // first. GUI thread only.

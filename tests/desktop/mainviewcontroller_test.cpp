@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -92,7 +93,7 @@ protected:
     QString statusText() const { return statusText(controller.get()); }
     static QString statusText(KorvoUpdateMainViewController* c) { return c->tabView()->btmView()->lab()->text(); }
     // Resources as shipped, but for one package of the simulated tool's model in Update; its path.
-    QString shipOnePackage() {
+    QString shipOnePackage(const std::string& language = "EN") {
         const QDir source(desktoptest::resourcesDir());
         for (const QString& name : source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
             QFile::link(source.filePath(name), QString::fromStdString(shipped.file(name.toStdString())));
@@ -101,7 +102,7 @@ protected:
         for (size_t i = 0; i < program.size(); ++i)
             program[i] = uint8_t(i * 7 + 3);
         const std::string path =
-            shipped.write("Update/QM82_V1.20_EN_20240105.bin", firmware::buildPackage({{1, program}}));
+            shipped.write("Update/QM82_V1.20_" + language + "_20240105.bin", firmware::buildPackage({{1, program}}));
         mainbundle::setResourcePath(QString::fromStdString(shipped.path()));
         return QString::fromStdString(path);
     }
@@ -265,7 +266,8 @@ TEST_F(MainView, AnotherToolsPortComingAndGoingDuringAFlashLeavesIt) {
     EXPECT_TRUE(waitUntil([&] { return sim->probes() == 2; }, 3000));
     EXPECT_TRUE(waitUntil([] { return DevicePort::sharedManager().curName() == "QM82"; }, 3000));
     EXPECT_TRUE(DevicePort::sharedManager().isOpenPort());
-    EXPECT_EQ(statusText(), localizedText("Update8"));
+    // The other device came before the update completed: that the update completed is still the news.
+    EXPECT_EQ(statusText(), localizedText("UpdateHint7").replace("%@", "QM82_V1.20_EN_20240105.bin"));
     monitor.setDelegate(nullptr);
     close(slave);
     close(master);
@@ -391,22 +393,48 @@ TEST_F(MainView, ClosingWhileIdleClosesAtOnce) {
     EXPECT_FALSE(window.isVisible());
 }
 
-// Bytes on the line before the probe (report text the tool sent while nobody listened) do not hide its reply.
+// Report text the tool sent while nobody listened waits on the line before the probe: it is neither thrown away nor
+// does it hide the reply. It reaches the report view, every byte of it, even with its tab not shown.
 TEST_F(MainView, TextWaitingOnTheLineDoesNotHideTheIdentification) {
     ASSERT_TRUE(sim->start());
-    sim->sendReport("REPORT 0421\r\nP0301 Cylinder 1 misfire\r\n");
+    const std::string report = "REPORT 0421\r\nP0301 Cylinder 1 misfire\r\nEND OF REPORT";
+    sim->sendReport(report);
     load();
     ASSERT_TRUE(sim->waitFor([&] { return sim->probes() == 1; }, 2000));
     EXPECT_TRUE(waitUntil([] { return DevicePort::sharedManager().curName() == "QM82"; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return controller->printView()->text().size() >= int(report.size()); }, 2000));
+    EXPECT_EQ(controller->printView()->text(), QString::fromStdString(report));
 }
 
-// A flash stopped during the erase by a replug: the tool's late reply to it comes after the port was reopened, and
-// the probe waits until the line is quiet, so the tool is identified again without a replug.
-TEST_F(MainView, AfterAStoppedFlashTheLineFallsQuietBeforeTheProbe) {
-    DevicePort::ExchangeTiming e = DevicePort::sharedManager().exchangeTiming();
-    e.settleQuietMs = 700;
-    e.settleMaxMs = 4000;
-    DevicePort::sharedManager().setExchangeTiming(e);
+// A tool that missed its probe is asked again, so that it is listed without being plugged in again; one that never
+// answers is asked a few times and then left alone.
+TEST_F(MainView, AToolThatDidNotAnswerItsProbeIsAskedAgainAFewTimes) {
+    sim->addFault({ScanToolSim::Step::Probe, ScanToolSim::FaultKind::Silent, 0, 1});
+    ASSERT_TRUE(sim->start());
+    load();
+    EXPECT_TRUE(waitUntil([] { return DevicePort::sharedManager().curName() == "QM82"; },
+                          KorvoUpdateMainViewController::kIdentRetryMs + 2000));
+    EXPECT_EQ(sim->probes(), 2);
+    EXPECT_EQ(statusText(), localizedText("Update8"));
+
+    sim->stop();
+    sim->clearFaults();
+    sim->addFault({ScanToolSim::Step::Probe, ScanToolSim::FaultKind::Silent});
+    ASSERT_TRUE(sim->start());
+    const int before = sim->probes();
+    controller->deviceDidMounted(nullptr);
+    const int asked = 1 + KorvoUpdateMainViewController::kIdentRetries;
+    EXPECT_TRUE(waitUntil([&] { return sim->probes() == before + asked; },
+                          KorvoUpdateMainViewController::kReopenDelayMs +
+                              (asked + 2) * KorvoUpdateMainViewController::kIdentRetryMs));
+    spin(2 * KorvoUpdateMainViewController::kIdentRetryMs + 200);
+    EXPECT_EQ(sim->probes(), before + asked);
+    EXPECT_EQ(statusText(), localizedText("Update6"));
+}
+
+// A flash stopped during the erase by a replug: the tool's late reply to it comes after the port was reopened, ahead
+// of its answer to the probe. The tool is identified again without a replug, and the reply is no report text.
+TEST_F(MainView, AfterAStoppedFlashTheLateReplyIsDroppedAndTheToolIdentified) {
     ASSERT_TRUE(sim->start());
     sim->setEraseMs(1300); // its reply comes after the reopen a second after the attach, or while it waits
     load();
@@ -422,15 +450,18 @@ TEST_F(MainView, AfterAStoppedFlashTheLineFallsQuietBeforeTheProbe) {
     ASSERT_EQ(symlink(target, sim->linkPath().c_str()), 0);
     controller->deviceDidMounted(nullptr);
     EXPECT_TRUE(waitUntil([&] { return !reportsWithStatus(kUpdateStatusFailed).empty(); }, 1500));
-    EXPECT_TRUE(waitUntil([&] { return sim->probes() == 2; }, 6000));
+    EXPECT_TRUE(waitUntil([&] { return sim->probes() >= 2; }, 6000));
     EXPECT_TRUE(waitUntil([] { return DevicePort::sharedManager().curName() == "QM82"; }, 3000));
+    EXPECT_EQ(controller->printView()->text(), "");
 }
 
 // The language is switched while the tool erases: the flash is cut, and the tool, busy with the erase, answers no
 // probe until it is done. The new screen asks it again until it answers, so its packages come back; until then the
-// status bar does not say the tool is ready.
+// status bar does not say the tool is ready. The late reply to the erase and the answers to the probes that queued up
+// meanwhile are no report text: the report tab shows none of them (in Russian, D1 EE 83 FF would read "Соѓя").
 TEST_F(MainView, AfterAFlashCutByANewLanguageTheToolIsAskedUntilItAnswers) {
     const QString package = shipOnePackage();
+    shipped.write("Update/QM82_V1.20_RU_20240105.bin", firmware::buildPackage({{1, firmware::Bytes(3000, 1)}}));
     ASSERT_TRUE(sim->start());
     sim->setEraseMs(3000);
     KorvoUpdateWindow window;
@@ -441,9 +472,11 @@ TEST_F(MainView, AfterAFlashCutByANewLanguageTheToolIsAskedUntilItAnswers) {
     first->softwareItemClick(package, 0);
     ASSERT_TRUE(sim->waitFor([&] { return sim->frames().size() >= 3; }, 3000)); // probe, enter, erase
 
+    KorvoUpdateCommonTool::sharedTool().setUserlanguage("ru");
     first->resetMainViewController(); // as Apply in the language tab does, once the user agreed
     auto* second = dynamic_cast<KorvoUpdateMainViewController*>(window.contentViewController());
     ASSERT_TRUE(second && second != first);
+    second->tabView()->onClick(1);
     ASSERT_TRUE(waitUntil([] { return !KorvoUpdateFlashRunner::isRunning(); }, 3000));
     ASSERT_TRUE(waitUntil([] { return DevicePort::sharedManager().isOpenPort(); }, 3000));
     EXPECT_TRUE(second->isProbingUntilAnswered());
@@ -464,6 +497,7 @@ TEST_F(MainView, AfterAFlashCutByANewLanguageTheToolIsAskedUntilItAnswers) {
     const int probes = sim->probes();
     spin(KorvoUpdateMainViewController::kProbeRetryMs + 500);
     EXPECT_EQ(sim->probes(), probes) << "an answered tool is not asked again";
+    EXPECT_EQ(second->printView()->text(), "");
 }
 
 // The tool pulled out during a flash: an alert, in the interface language, says that the update did not finish
@@ -485,7 +519,7 @@ TEST_F(MainView, PullingTheToolOutDuringAFlashSaysTheUpdateDidNotFinish) {
 
         sim->vanish();
         controller->deviceDidUnMounted(nullptr);
-        ASSERT_TRUE(controller->unplugAlert()) << language;
+        ASSERT_TRUE(waitUntil([&] { return controller->unplugAlert() != nullptr; }, 3000)) << language;
         EXPECT_TRUE(controller->unplugAlert()->isVisible());
         EXPECT_EQ(controller->unplugAlert()->titleTextField()->text(), localizedText("Alert1"));
         EXPECT_EQ(controller->unplugAlert()->messageTextField()->text(), localizedText("UpdateHint6"));
@@ -508,10 +542,13 @@ TEST_F(MainView, PullingTheToolOutDuringAFlashSaysTheUpdateDidNotFinish) {
 }
 
 // A tool that restarts after its update leaves the line right after acknowledging the last end frame, within the
-// pause that follows it: the update has succeeded, and is reported so, with no alert that it did not finish. Gone
-// after the first of two passes, it is cut.
+// pause that follows it: the update has succeeded, and is reported so, with no alert that it did not finish. The
+// list goes with the tool, and the status bar says, in the interface language, that the update with that package
+// completed, until a tool is plugged in again. Gone after the first of two passes, it is cut.
 TEST_F(MainView, AToolLeavingAfterItsLastEndFrameWasAcknowledgedHasBeenUpdated) {
-    const QString package = shipOnePackage();
+    UserDefaults::standardUserDefaults().setObject("fr", kUserLanguageKey);
+    KorvoUpdateCommonTool::sharedTool().initBaseBundle();
+    const QString package = shipOnePackage("FR");
     KorvoUpdateSendProc::Timing t;
     t.pauseAfterPassMs = 60000; // the detach comes within it, and ends it
     KorvoUpdateSendProc::setTiming(t);
@@ -529,12 +566,20 @@ TEST_F(MainView, AToolLeavingAfterItsLastEndFrameWasAcknowledgedHasBeenUpdated) 
     EXPECT_TRUE(reportsWithStatus(kUpdateStatusFailed).empty());
     EXPECT_EQ(sim->completedPasses(), 1);
     EXPECT_FALSE(controller->unplugAlert());
+    const QString completed = localizedText("UpdateHint7").replace("%@", QFileInfo(package).fileName());
+    EXPECT_TRUE(completed.startsWith(QString::fromUtf8("Mise à jour terminée"))) << completed.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return statusText() == completed; }, 2000)) << statusText().toStdString();
+    EXPECT_TRUE(controller->myUpdatesView()->listModels().empty());
+    controller->deviceDidUnMounted(nullptr); // the system's second report of it
+    spin(300);
+    EXPECT_EQ(statusText(), completed);
 
     // Gone between the two passes of a package with both sections: cut.
     ASSERT_TRUE(sim->start());
     controller->deviceDidMounted(nullptr);
     ASSERT_TRUE(waitUntil([] { return DevicePort::sharedManager().curName() == "QM82"; }, 3000));
-    const std::string both = packages.write("QM82_V1.30_EN_20240105.bin",
+    EXPECT_EQ(statusText(), localizedText("Update8"));
+    const std::string both = packages.write("QM82_V1.30_FR_20240105.bin",
                                             firmware::buildPackage({{1, firmware::Bytes(3000, 1)}, {2, {7, 8}}}));
     controller->softwareItemClick(QString::fromStdString(both), 0);
     ASSERT_TRUE(waitUntil(gone, 10000));
@@ -542,7 +587,46 @@ TEST_F(MainView, AToolLeavingAfterItsLastEndFrameWasAcknowledgedHasBeenUpdated) 
     EXPECT_FALSE(KorvoUpdateFlashRunner::hasSucceeded());
     controller->deviceDidUnMounted(nullptr);
     ASSERT_TRUE(waitUntil([&] { return controller->unplugAlert() != nullptr; }, 5000));
-    EXPECT_EQ(controller->unplugAlert()->informationTextField()->text(), "QM82_V1.30_EN_20240105.bin");
+    EXPECT_EQ(controller->unplugAlert()->informationTextField()->text(), "QM82_V1.30_FR_20240105.bin");
+}
+
+// The tool acknowledges the last end frame and restarts, and its detach is handled before the flash's worker has
+// read that reply from the line: the flash has succeeded all the same. Whether the unplug cut the flash is decided
+// once its worker has ended; a flash that then fails brings the alert.
+TEST_F(MainView, AnUnplugDuringAFlashIsJudgedByTheFlashsOutcome) {
+    const QString package = "/pkg/QM82_V1.20_EN_20240105.bin";
+    std::atomic<bool> succeeds{true};
+    KorvoUpdateFlashRunner::setFlashForTesting([&](const QString& path) {
+        while (!release.load()) // the reply waits in the line's buffer
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (succeeds) {
+            KorvoUpdateFlashRunner::noteSucceeded();
+            KorvoUpdateSendProc::didPostUpdateData(kUpdateStatusDone, 1.0f, path);
+        } else {
+            KorvoUpdateSendProc::didPostUpdateData(kUpdateStatusFailed, 0.0f, path);
+        }
+    });
+    ASSERT_TRUE(sim->start());
+    load();
+    for (const bool succeeding : {true, false}) {
+        succeeds = succeeding;
+        release = false;
+        if (!succeeding) { // plugged in again
+            ASSERT_TRUE(sim->start());
+            controller->deviceDidMounted(nullptr);
+        }
+        controller->softwareItemClick(package, 0);
+        sim->vanish();
+        controller->deviceDidUnMounted(nullptr);
+        bool decided = false;
+        KorvoUpdateFlashRunner::whenEnded([&](const QString&, bool) { decided = true; });
+        release = true;
+        ASSERT_TRUE(waitUntil([&] { return decided; }, 3000));
+        EXPECT_EQ(controller->unplugAlert() != nullptr, !succeeding);
+        if (succeeding) {
+            EXPECT_EQ(statusText(), localizedText("UpdateHint7").replace("%@", QFileInfo(package).fileName()));
+        }
+    }
 }
 
 // The flash fails first (the tool's link went with the tool) and the system reports the unplug a moment later: the

@@ -198,13 +198,15 @@ TEST_F(Texts, EveryTextOfTheWindowFitsItsControlInEveryLanguage) {
         }
         status->changeConnect(false);
         measure.allUnder(status);
+        status->changeUpdateCompleted("QM82_V1.20_EN_20240105.bin", false);
+        measure.allUnder(status);
         for (int error : {EACCES, EBUSY, EIO}) {
             status->changePortError(error);
             measure.allUnder(status);
         }
         DevicePort::sharedManager().setCurName("");
-        // Five tabs of the menu, bars, buttons, ten languages, seven column titles, six status texts at least.
-        EXPECT_GT(measure.measured(), 5 * 10 + 7 + 6) << language.toStdString();
+        // Five tabs of the menu, bars, buttons, ten languages, seven column titles, seven status texts at least.
+        EXPECT_GT(measure.measured(), 5 * 10 + 7 + 7) << language.toStdString();
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -115,31 +116,52 @@ TEST_F(DeviceLink, ClosedPortLogsAndStillTakesTheName) {
     EXPECT_EQ(exchange(kEnter, 50, reply), -1);
 }
 
-TEST_F(DeviceLink, BackgroundReadPostsUnderTheNameInForce) {
+// Outside a flash the line is sorted, whatever name the read was armed under: report text is posted as
+// "didGetPrintData", an identification reply as "didGetReceiveData", on the GUI thread, in the order they came; a
+// reply to a frame whose exchange had ended is logged and dropped. A probe's read goes on until the reply has come,
+// and what was held back at the end of what came (a last "T" may begin a reply) is handed on once the line is quiet.
+TEST_F(DeviceLink, WhatTheToolSendsIsPostedAsWhatItIs) {
     PtyPeer tool(dir.path());
     port().openSerialPort();
-    QByteArray got;
-    QString gotName;
-    bool onGuiThread = false;
+    QList<QPair<QString, QByteArray>> posts;
+    bool onGuiThread = true;
     auto& centre = NotificationCenter::defaultCenter();
     for (const char* name : {kDidGetReceiveData, kDidGetPrintData})
         centre.addObserver(this, name, [&](const Notification& n) {
-            got = n.userInfo.value(kReceiveDataKey).toByteArray();
-            gotName = n.name;
-            onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            posts.append({n.name, n.userInfo.value(kReceiveDataKey).toByteArray()});
+            onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
         });
+    const auto sendText = [&](const std::string& text) { tool.send(V(text.begin(), text.end())); };
     ASSERT_EQ(port().sendData(QByteArray("\xD1\xEE\xC9", 3)), 1);
     EXPECT_EQ(tool.readFrame(500), (V{0xD1, 0xEE, 0xC9}));
     port().readData(kDidGetReceiveData);
     port().readData(kDidGetPrintData); // replaces the name of the pending read
     // The reply comes in two pieces; it is handed on whole.
-    tool.send({'T', 'E', 'N', 'V'});
+    sendText("TENV");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    tool.send({'O', 'R', '-', 'Q', 'M', '8', '2'});
-    ASSERT_TRUE(spinUntil([&] { return !got.isEmpty(); }, 2000));
-    EXPECT_EQ(got, QByteArray("TENVOR-QM82"));
-    EXPECT_EQ(gotName, QString(kDidGetPrintData));
+    sendText("OR-QM82");
+    ASSERT_TRUE(spinUntil([&] { return !posts.isEmpty(); }, 2000));
+    EXPECT_EQ(posts.takeFirst(), qMakePair(QString(kDidGetReceiveData), QByteArray("TENVOR-QM82")));
+
+    // A report, then (the line quiet meanwhile) the late reply to an erase, the answer to the probe and the end of
+    // the report.
+    port().readData(kDidGetReceiveData);
+    sendText("REPORT 0421\r\n");
+    ASSERT_TRUE(spinUntil([&] { return !posts.isEmpty(); }, 2000));
+    tool.send({0xD1, 0xEE, 0x83, 0xFF});
+    sendText("TENVOR-QM82\r\nP0301 MISFIRE\r\nEND OF REPORT");
+    ASSERT_TRUE(spinUntil([&] { return posts.size() == 3; }, 2000));
+    spinUntil([] { return false; }, 100);
+    const QList<QPair<QString, QByteArray>> expected = {
+        {kDidGetPrintData, "REPORT 0421\r\n"},
+        {kDidGetReceiveData, "TENVOR-QM82"},
+        {kDidGetPrintData, "P0301 MISFIRE\r\nEND OF REPORT"},
+    };
+    EXPECT_EQ(posts, expected);
     EXPECT_TRUE(onGuiThread);
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& l) { return l.find("D1 EE 83 FF") != std::string::npos; }),
+              1);
 }
 
 // A read for the report takes all the text waiting on the line, not one reply's worth, so a tool that sends at

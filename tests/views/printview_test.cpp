@@ -181,26 +181,33 @@ TEST_F(PrintView, AReportOverFourKilobytesArrivesWholeAndInOrder) {
 }
 
 // A tool that starts a report as soon as its port is opened, at the line's rate, while the report tab is shown: the
-// text read by the identification read that follows the probe is report text too, and every byte of it is shown.
+// identification read that follows the probe brings the report and, after it, the answer to the probe. Every byte of
+// the report is shown and nothing else (a report that ends in "T", which could begin the answer, included), and the
+// tool is identified.
 TEST_F(PrintView, AReportSentAsSoonAsThePortOpensArrivesWhole) {
     setenv("SCANTOOL_SERIAL_DIR", devices.path().c_str(), 1);
-    ScanToolSim::Options o;
-    o.deviceDir = devices.path();
-    o.paced = true;
-    sim = std::make_unique<ScanToolSim>(o);
-    std::string report;
-    for (int i = 0; report.size() < 6000; ++i)
-        report += "0421 " + std::to_string(i) + " P0301 01 MISFIRE RATE 12/1000\r\n";
-    sim->setReportOnOpen(report);
-    ASSERT_TRUE(sim->start()) << sim->lastError();
-    KorvoUpdateMainViewController controller;
-    controller.loadViewIfNeeded();
-    controller.tabViewDidSelectTabItemAtIndex(controller.tabView(), 1);
-    KorvoUpdatePrintInfoView* view = controller.printView();
-    EXPECT_TRUE(waitUntil([&] { return view->text().size() >= int(report.size()); }, 10000));
-    view->copyAction();
-    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QString::fromStdString(report)))
-        << QApplication::clipboard()->text().left(80).toStdString();
+    for (const size_t size : {228, 2018, 6010}) {
+        ScanToolSim::Options o;
+        o.deviceDir = devices.path();
+        o.paced = true;
+        sim = std::make_unique<ScanToolSim>(o);
+        std::string report;
+        for (int i = 0; report.size() < size - 13; ++i)
+            report += "0421 " + std::to_string(i) + " P0301 01 MISFIRE RATE 12/1000\r\n";
+        report += "END OF REPORT";
+        sim->setReportOnOpen(report);
+        ASSERT_TRUE(sim->start()) << sim->lastError();
+        KorvoUpdateMainViewController controller;
+        controller.loadViewIfNeeded();
+        controller.tabViewDidSelectTabItemAtIndex(controller.tabView(), 1);
+        KorvoUpdatePrintInfoView* view = controller.printView();
+        EXPECT_TRUE(waitUntil([] { return DevicePort::sharedManager().curName() == "QM82"; }, 4000)) << size;
+        EXPECT_TRUE(waitUntil([&] { return view->text().size() >= int(report.size()); }, 4000)) << size;
+        spin(100);
+        view->copyAction();
+        EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(report)) << size;
+        sim->stop();
+    }
 }
 
 TEST_F(PrintView, ChunksJoinAsSentAndTheIdentificationReplyGoesToItsHandler) {

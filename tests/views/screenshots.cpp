@@ -1,6 +1,7 @@
 // views_screenshots: shows the window with each of the tabs, in English, Russian, Spanish and German, the print
-// dialog, a long trouble code's tip, and, with the simulated tool, a flash cut by a new language and a flash cut by
-// pulling the tool out; saves a picture of the screen for each, to be looked at. Run under Xvfb:
+// dialog, a long trouble code's tip, and, with the simulated tool, a report sent as the port opens, a completed update
+// of a tool that restarts, a flash cut by a new language and a flash cut by pulling the tool out; saves a picture of
+// the screen for each, to be looked at. Run under Xvfb:
 //     xvfb-run -a -s "-screen 0 1280x1024x24" views_screenshots <output folder>
 #include "AppDelegate.h"
 #include "DevicePort.h"
@@ -26,7 +27,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -78,6 +81,90 @@ int rowOfCode(KorvoUpdateSearchDTCView* view, const QString& code) {
 
 KorvoUpdateMainViewController* mainOf(KorvoUpdateWindow* window) {
     return static_cast<KorvoUpdateMainViewController*>(window->contentViewController());
+}
+
+// With the simulated tool, no device monitor: a Russian report sent as the port opens; the report tab after a flash
+// cut by a change to Russian (the late reply and the answers to the probes are no report text); the status bar after
+// an update whose tool restarted as soon as it had acknowledged the last end frame.
+void reportScenes(const QString& out, const QTemporaryDir& devices) {
+    const auto use = [](const char* language) {
+        UserDefaults::standardUserDefaults().setObject(QString(language), kUserLanguageKey);
+        KorvoUpdateCommonTool::sharedTool().initBaseBundle();
+    };
+    const auto identified = [] { return DevicePort::sharedManager().curName() == "QM82"; };
+    ScanToolSim::Options options;
+    options.deviceDir = devices.path().toStdString();
+    options.paced = true;
+    {
+        QString text = QString::fromUtf8("ОТЧЁТ О ДИАГНОСТИКЕ\r\n");
+        for (int i = 0; i < 60; ++i)
+            text += QString::fromUtf8("P0%1 Пропуски зажигания, цилиндр %2\r\n").arg(300 + i % 13).arg(i % 6 + 1);
+        text += QString::fromUtf8("КОНЕЦ ОТЧЁТА: ВСЕГО 60 КОДОВ, ОЦЕНКА С");
+        const QByteArray report = QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
+        ScanToolSim sim(options);
+        sim.setReportOnOpen(report.toStdString());
+        if (!sim.start()) return;
+        use("ru");
+        KorvoUpdateWindow window;
+        window.setContentViewController(std::make_unique<KorvoUpdateMainViewController>());
+        window.show();
+        auto* c = static_cast<KorvoUpdateMainViewController*>(window.contentViewController());
+        c->tabView()->onClick(1);
+        settleUntil([&] { return identified() && c->printView()->text() == text; }, 5000);
+        QScrollBar* bar = c->printView()->priView()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        shoot(out + "/ru-report-sent-as-the-port-opened.png");
+        window.close();
+        sim.stop();
+    }
+    {
+        use("en");
+        options.paced = false;
+        options.eraseMs = 3000;
+        ScanToolSim sim(options);
+        if (!sim.start()) return;
+        KorvoUpdateWindow window;
+        window.setContentViewController(std::make_unique<KorvoUpdateMainViewController>());
+        window.show();
+        const auto listed = [&] { return !mainOf(&window)->myUpdatesView()->listModels().empty(); };
+        settleUntil(listed, 5000);
+        KorvoUpdateMainViewController* before = mainOf(&window);
+        before->softwareItemClick(before->myUpdatesView()->listModels().front()->filePath, 0);
+        settleUntil([&] { return sim.frames().size() >= 2 + size_t(sim.probes()); }, 5000); // erasing
+        KorvoUpdateCommonTool::sharedTool().setUserlanguage("ru");
+        before->resetMainViewController();
+        settleUntil([&] { return mainOf(&window) != before; }, 2000);
+        mainOf(&window)->tabView()->onClick(1);
+        // The old model goes once the flash has ended and the port is opened again; the tool answers after its erase.
+        settleUntil(
+            [] { return !KorvoUpdateFlashRunner::isRunning() && DevicePort::sharedManager().curName().isEmpty(); },
+            5000);
+        settleUntil(identified, 15000);
+        settle(1500);
+        shoot(out + "/ru-report-after-a-flash-cut-by-the-language.png");
+        window.close();
+        KorvoUpdateFlashRunner::stopAndWait(5000);
+        sim.stop();
+    }
+    {
+        use("de");
+        options.eraseMs = 0;
+        ScanToolSim sim(options);
+        sim.addFault({ScanToolSim::Step::End, ScanToolSim::FaultKind::LeaveAfterReply, 1});
+        if (!sim.start()) return;
+        KorvoUpdateWindow window;
+        window.setContentViewController(std::make_unique<KorvoUpdateMainViewController>());
+        window.show();
+        KorvoUpdateMainViewController* c = mainOf(&window);
+        settleUntil([&] { return !c->myUpdatesView()->listModels().empty(); }, 5000);
+        c->softwareItemClick(c->myUpdatesView()->listModels().front()->filePath, 0);
+        settleUntil([&] { return !QFileInfo::exists(QString::fromStdString(sim.linkPath())); }, 30000);
+        c->deviceDidUnMounted(nullptr);
+        settleUntil([] { return !KorvoUpdateFlashRunner::isRunning(); }, 5000);
+        shoot(out + "/de-update-completed-tool-restarted.png");
+        window.close();
+        sim.stop();
+    }
 }
 
 // The program as main() starts it, with the simulated tool attached: a flash is cut by a new language, and another
@@ -193,6 +280,7 @@ int main(int argc, char** argv) {
         c->tabView()->onClick(4);
         shoot(QString("%1/%2-4-language.png").arg(out, language));
     }
+    reportScenes(out, devices);
     flashScenes(out, devices);
     return 0;
 }
