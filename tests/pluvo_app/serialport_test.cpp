@@ -185,3 +185,20 @@ TEST(PluvoSerialPort, AReplyNeverRunsPastTheCallersBuffer) {
     for (size_t i = 16; i < sizeof buffer; ++i)
         EXPECT_EQ(buffer[i], 0xAB) << i;
 }
+
+// A tool that answers and restarts as soon as the host has read the answer: the line fails while the reply in hand
+// waits to be judged complete, and it counts as it came.
+TEST(PluvoSerialPort, AReplyInHandCountsWhenTheLineFailsRightAfterIt) {
+    TempDir dir;
+    auto sim = startSim(dir.path(), "QM64");
+    ASSERT_TRUE(sim);
+    sim->addFault({ScanToolSim::Step::Probe, ScanToolSim::FaultKind::LeaveAfterReply, 0, 1});
+    SerialPort port;
+    ASSERT_EQ(port.Open(sim->linkPath()), 1);
+    // The probe's text is complete once the line is quiet; here only the hang-up can end the wait.
+    constexpr int kPatientMs = 10000;
+    port.setProbeQuietMs(kPatientMs);
+    uint8_t reply[SerialPort::kReplyBufferSize];
+    const long n = port.Query(firmware::ProbeCmd.data(), 3, kPatientMs, reply);
+    EXPECT_EQ(ParseIdentReply(reply, n).toStdString(), "QM64");
+}
