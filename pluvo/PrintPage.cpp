@@ -104,6 +104,8 @@ CPrintPage::CPrintPage(QWidget* parent)
     connect(m_clear, &QPushButton::clicked, this, &CPrintPage::OnBnClickedClear);
     connect(m_copy, &QPushButton::clicked, this, &CPrintPage::OnBnClickedCopy);
     m_printer.SetDocName(QString::fromLatin1(kDocName));
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, &CPrintPage::TakePendingText);
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -231,6 +233,18 @@ bool CPrintPage::event(QEvent* e) {
 bool CPrintPage::OnMessage(unsigned message, WPARAM, LPARAM, LRESULT& result) {
     result = 0;
     if (message != WM_REPORT_TEXT) return false;
+    const qint64 since = m_lastShown.isValid() ? m_lastShown.elapsed() : kShowIntervalMs;
+    if (since < kShowIntervalMs) {
+        // The thread posts no more until this text is taken: the timer takes it, with all that comes meanwhile.
+        if (!m_showTimer.isActive()) m_showTimer.start(int(kShowIntervalMs - since));
+        return true;
+    }
+    TakePendingText();
+    return true;
+}
+
+void CPrintPage::TakePendingText() {
+    m_lastShown.start();
     QString text;
     bool more = false, dropped = false;
     {
@@ -254,7 +268,6 @@ bool CPrintPage::OnMessage(unsigned message, WPARAM, LPARAM, LRESULT& result) {
         if (lineEnd >= 0) text.remove(0, lineEnd + (text.midRef(lineEnd, 2) == QLatin1String("\r\n") ? 2 : 1));
     }
     if (!text.isEmpty()) OnReportText(text);
-    return true;
 }
 
 void CPrintPage::OnReportText(const QString& chunk) {

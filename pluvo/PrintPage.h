@@ -12,8 +12,10 @@
 #include "Dialog.h"
 #include "WindowMessage.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,6 +42,10 @@ public:
     // The box lays out what it is given in one go: the page takes about this much text a turn of its event loop,
     // so that a burst leaves the window answering.
     static constexpr int kMaxCharactersPerTurn = 256 * 1024;
+    // The box lays out and paints what it is given anew on every append, and its window behind it: text is taken
+    // at most this often however often the tool's bytes come (a tool sending at the line rate sends a USB packet
+    // every few milliseconds).
+    static constexpr int kShowIntervalMs = 200;
     // A double-byte report held until its end marker keeps at most this many bytes, the newest.
     static constexpr size_t kMaxHeldBytes = size_t(kMaxReportCharacters);
 
@@ -79,6 +85,8 @@ private:
     static void ReportReceiveThread(CPrintPage* page, std::string port, int wakeFd, int codePage, bool doubleByte,
                                     std::shared_ptr<Shared> shared);
     void OnSize(int w, int h);
+    // Moves what has gathered into the box, a turn's worth.
+    void TakePendingText();
 
     QPlainTextEdit* m_edit;
     QPushButton* m_print;
@@ -89,6 +97,8 @@ private:
     int m_wakeFd = -1;
     std::string m_capturePort; // apart from the device port the flash uses
     std::shared_ptr<Shared> m_shared;
+    QElapsedTimer m_lastShown;  // when text was last taken into the box
+    QTimer m_showTimer;         // takes the text that came too soon after the last
     bool m_endedWithCR = false; // the last chunk shown ended with CR
     int m_lastLineLength = 0;   // characters of the box's last line, which the next chunk continues
 };

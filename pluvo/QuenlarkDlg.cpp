@@ -394,12 +394,12 @@ void CQuenlarkDlg::DrawNavEntry(QPainter& p, const QRect& r, const QImage& pictu
     p.restore();
 }
 
-void CQuenlarkDlg::OnEraseBkgnd(QPainter& p) {
+void CQuenlarkDlg::OnEraseBkgnd(QPainter& p, const QRegion& dirty) {
     // The colour, the title bar across the top at its own height, the version in it.
     p.fillRect(rect(), m_background);
-    const QImage title = LoadPngResource(kPngTitleBar);
+    const QImage title = dirty.intersects(QRect(0, 0, width(), kTitleBand)) ? LoadPngResource(kPngTitleBar) : QImage();
     if (!title.isNull()) p.drawImage(QRect(0, 0, width(), title.height()), title);
-    if (!m_version.isEmpty()) {
+    if (!m_version.isEmpty() && dirty.intersects(QRect(kVersionPos, QPoint(width() - 1, kVersionBottom)))) {
         p.setFont(VersionFont());
         p.setPen(Qt::white);
         p.drawText(QRect(kVersionPos, QPoint(width() - 1, kVersionBottom)),
@@ -407,22 +407,27 @@ void CQuenlarkDlg::OnEraseBkgnd(QPainter& p) {
     }
 }
 
-void CQuenlarkDlg::OnPaint(QPainter& p) {
+void CQuenlarkDlg::OnPaint(QPainter& p, const QRegion& dirty) {
     for (int i = 0; i < kNavCount; ++i)
-        DrawNavEntry(p, m_navRects[i], m_navPictures[i], text(kNav[i].label), m_labelColors[i], m_background);
+        if (dirty.intersects(m_navRects[i]))
+            DrawNavEntry(p, m_navRects[i], m_navPictures[i], text(kNav[i].label), m_labelColors[i], m_background);
     // What the status line says, not whether a port is remembered: a model kept over a burst of device events
     // keeps its port while the tool is gone.
-    const QImage mark = LoadPngResource(m_state.present ? kPngMarkPresent : kPngMarkAbsent);
-    if (!mark.isNull()) p.drawImage(markRect(), mark);
-    const QImage footer = LoadPngResource(kPngFooter);
-    if (!footer.isNull()) p.drawImage(QRect(0, height() - footer.height(), width(), footer.height()), footer);
+    if (dirty.intersects(markRect())) {
+        const QImage mark = LoadPngResource(m_state.present ? kPngMarkPresent : kPngMarkAbsent);
+        if (!mark.isNull()) p.drawImage(markRect(), mark);
+    }
+    if (dirty.intersects(QRect(0, height() - kFooterBand, width(), kFooterBand))) {
+        const QImage footer = LoadPngResource(kPngFooter);
+        if (!footer.isNull()) p.drawImage(QRect(0, height() - footer.height(), width(), footer.height()), footer);
+    }
 }
 
-void CQuenlarkDlg::paintEvent(QPaintEvent*) {
+void CQuenlarkDlg::paintEvent(QPaintEvent* e) {
     if (!m_layoutDone && m_initialised) OnSize(width(), height());
     QPainter p(this);
-    OnEraseBkgnd(p);
-    OnPaint(p);
+    OnEraseBkgnd(p, e->region());
+    OnPaint(p, e->region());
 }
 
 QIcon CQuenlarkDlg::OnQueryDragIcon() const {

@@ -134,8 +134,10 @@ protected:
 
 private:
     void OnSize(int w, int h);
-    void OnEraseBkgnd(QPainter& p);
-    void OnPaint(QPainter& p);
+    // Both draw only what lies in the region being painted: a page that changes often (the print page's report)
+    // repaints the dialog behind it, and the pictures and labels there need not be drawn again.
+    void OnEraseBkgnd(QPainter& p, const QRegion& dirty);
+    void OnPaint(QPainter& p, const QRegion& dirty);
     void switchTo(int page, int entry);
     void setStatus(const QString& text);
     // A text about the tool: the status line and the connection mark change together.
