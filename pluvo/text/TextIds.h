@@ -84,7 +84,8 @@ constexpr TextId kPictureToolMissing = Own(0x0E); // its path follows
 constexpr TextId kRestartFailed = Own(0x0F);
 constexpr TextId kConfigNotSaved = Own(0x10); // under kWriteError
 constexpr TextId kManualProgramFailed = Own(0x11);
-constexpr TextId kWriteError = Own(0x12); // the heading of the box of a failed write of pluvo.cfg
+constexpr TextId kWriteError = Own(0x12);        // the heading of the box of a failed write of pluvo.cfg
+constexpr TextId kUpdateCompletedOf = Own(0x14); // "%1": the package's model and version
 
 constexpr TextId kAll[] = {
     kDialogTitle,
@@ -148,6 +149,7 @@ constexpr TextId kAll[] = {
     kConfigNotSaved,
     kManualProgramFailed,
     kWriteError,
+    kUpdateCompletedOf,
 };
 
 } // namespace textid

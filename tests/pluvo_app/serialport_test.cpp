@@ -64,6 +64,9 @@ TEST(PluvoSerialPort, IdentReplyRules) {
     EXPECT_EQ(ParseIdentReply(eight, 8), "") << "a reply of exactly 8 bytes is no identification";
     const uint8_t other[] = "OTHER-QM64";
     EXPECT_EQ(ParseIdentReply(other, 10), "");
+    // A probe sent again: the late answer and the next one read together.
+    const uint8_t twice[] = "TENVOR-QM82TENVOR-QM82";
+    EXPECT_EQ(ParseIdentReply(twice, sizeof twice - 1).toStdString(), "QM82");
     const uint8_t unsafe[] = "TENVOR-Q=M[6]4\r\n";
     EXPECT_EQ(ParseIdentReply(unsafe, sizeof unsafe - 1), "QM64") << "the id becomes a pluvo.cfg key";
     // The scan is bounded by the count, not by a zero byte somewhere past it.

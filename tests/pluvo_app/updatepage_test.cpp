@@ -100,11 +100,13 @@ TEST_F(PluvoUpdatePage, ListsTheToolsPackagesByField) {
     EXPECT_EQ(list->item(2, 1)->text(), "2022/03/01");
     EXPECT_TRUE(boxes.texts.isEmpty());
 
-    // A tool "QM6" is not a QM64: nothing is listed, and the box says so.
+    // A tool "QM6" is not a QM64: nothing is listed, and a notice beside the window says so.
     state.deviceId = "QM6";
     page->ListUpdateFiles();
     EXPECT_EQ(list->rowCount(), 0);
-    EXPECT_EQ(boxes.texts, QStringList{textOf(0x4F)});
+    ASSERT_TRUE(page->noPackagesNotice());
+    EXPECT_EQ(page->noPackagesNotice()->text(), textOf(0x4F));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << "nothing waits for it";
 }
 
 TEST_F(PluvoUpdatePage, NoStartsNothingAndYesFlashesTwoSections) {
