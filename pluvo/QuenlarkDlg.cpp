@@ -672,6 +672,16 @@ QString CQuenlarkDlg::IdentifyTool(SerialPort& port) {
             take(m_print->TakeLineBytes(buffer, size_t(n)));
         }
     }
+    // Bytes held back at the end of what came (an answer to a probe sent again, most often) are settled before the
+    // port closes: the next reader may come much later, and its first bytes are no part of them.
+    const auto settleBy = SerialPort::Clock::now() + std::chrono::milliseconds(probeMs);
+    while (m_print->LineHolding()) {
+        const serial::Wait w = SerialPort::Clock::now() < settleBy
+                                   ? serial::waitReadable(port.handle, SerialPort::kProbeQuietMs)
+                                   : serial::Wait::Timeout;
+        const long n = w == serial::Wait::Ready ? port.Read(buffer, sizeof buffer) : 0;
+        take(n > 0 ? m_print->TakeLineBytes(buffer, size_t(n)) : m_print->LineQuiet());
+    }
     return id;
 }
 

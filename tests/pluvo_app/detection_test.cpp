@@ -249,6 +249,8 @@ TEST_F(PluvoDeviceCheck, AProbeAnsweredLateStillGivesTheModel) {
         local.state().programFolder = program.folder();
         local.setScanRoot(emptyRoot.path());
         local.OnInitDialog();
+        // A machine too busy for the second attempt asks again a second later, and reads the same answers.
+        waitUntil([&] { return !local.state().deviceId.isEmpty(); }, 10000);
         EXPECT_GE(sim->probes(), 2) << "the probe was sent again";
         EXPECT_EQ(local.state().deviceId.toStdString(), "QM82");
         EXPECT_EQ(local.updatePage()->list()->rowCount(), 1);

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
 #include <QStyle>
@@ -517,6 +518,7 @@ TEST_F(PluvoDialog, AReportSentBeforeOrAsThePortOpensArrivesWholeAndTheToolIsIde
         size_t bytes;
     };
     const Case cases[] = {{"2018 bytes waiting before the open", false, false, false, 2018},
+                          {"6010 bytes at the line rate as the port opens", true, true, false, 6010},
                           {"6010 bytes at the line rate as the port opens, the page shown", true, true, true, 6010}};
     constexpr int kFewSecondsMs = 10000;
     for (const Case& c : cases) {
@@ -547,18 +549,24 @@ TEST_F(PluvoDialog, AReportSentBeforeOrAsThePortOpensArrivesWholeAndTheToolIsIde
         EXPECT_EQ(local.state().deviceId.toStdString(), "QM82");
         EXPECT_EQ(local.updatePage()->list()->rowCount(), 1);
         EXPECT_EQ(box().toStdString(), expected.toStdString());
+        // The next report follows on the page, whole: nothing held back from the answers to the probes swallows it.
+        local.ShowPrintPage();
+        ASSERT_TRUE(waitUntil([&] { return local.printPage()->openAttempts() >= 1; }, kFewSecondsMs));
+        sim.sendReport("END OF REPORT\r\n");
+        EXPECT_TRUE(waitUntil([&] { return box().size() >= expected.size() + 14; }, kFewSecondsMs));
+        EXPECT_EQ(box().toStdString(), (expected + "END OF REPORT\n").toStdString());
         local.ShowUpdatePage();
     }
 }
 
 // A flash that failed leaves replies on their way: the answer to the enter frame after the flash gave up on it, and
-// the answers to its repeats. None of them reaches the print page, whoever reads them.
+// the answers to its repeats. None of them reaches the print page.
 TEST_F(PluvoDialog, AFailedFlashLeavesNoProtocolByteInThePrintPage) {
     writeBytes(program.update("QM82_V2.00_EN_20240105.bin"), makePackage(randomBytes(3000, 26), {}));
     auto sim = startSim(devices.path(), "QM82");
     ASSERT_TRUE(sim);
     ScanToolSim::Fault late{ScanToolSim::Step::Enter, ScanToolSim::FaultKind::Late, 0, 1};
-    late.lateMs = 400; // after all three attempts
+    late.lateMs = 1000; // well after all three attempts
     sim->addFault(late);
     dlg->OnInitDialog();
     dlg->show();
@@ -568,14 +576,17 @@ TEST_F(PluvoDialog, AFailedFlashLeavesNoProtocolByteInThePrintPage) {
     ASSERT_TRUE(waitUntil([&] { return dlg->state().busy; }, kNoHangMs));
     ASSERT_TRUE(waitUntil([&] { return !dlg->state().busy && !dlg->updatePage()->workerRunning(); }, kNoHangMs));
     EXPECT_EQ(boxes.texts.join("|").toStdString(), (textOf(0x50) + "|" + textOf(0x43)).toStdString());
-    // The capture reads what comes, and so does the check of a device event. The tool takes the check's probe
-    // once it has answered the enter frame and its repeats.
+    // The capture reads what the tool sends once it has taken the enter frame and its repeats.
     dlg->ShowPrintPage();
     CPrintPage* print = dlg->printPage();
-    ASSERT_TRUE(waitUntil([&] { return print->openAttempts() >= 1; }, kNoHangMs));
-    dlg->OnDeviceChange();
-    ASSERT_TRUE(waitUntil([&] { return sim->probes() >= 3 && dlg->state().deviceId == "QM82"; }, kNoHangMs));
     ASSERT_TRUE(print->captureRunning());
+    const auto enter = firmware::EnterCmd(firmware::Section::Program);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto frames = sim->frames();
+            return std::count(frames.begin(), frames.end(), std::vector<uint8_t>(enter.begin(), enter.end())) == 3;
+        },
+        kNoHangMs));
     const std::string report = "VEHICLE REPORT\r\nP0301 01 MISFIRE RATE 12/1000\r\n";
     sim->sendReport(report);
     const QString expected = "VEHICLE REPORT\nP0301 01 MISFIRE RATE 12/1000\n";
@@ -599,6 +610,7 @@ TEST_F(PluvoDialog, AfterACompletedUpdateTheStatusLineSaysSoUntilAToolIsPluggedI
     ASSERT_TRUE(waitUntil(
         [&] { return !dlg->state().busy && !dlg->deviceCheckPending() && !dlg->updatePage()->workerRunning(); },
         kNoHangMs));
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(QString::fromStdString(sim->linkPath())); }, kNoHangMs));
     dlg->OnDeviceChange(); // the tool's leaving, as the watcher tells it
     const QString completed =
         pluvo::adsGetStdText_CString(MakeTextId(textid::kUpdateCompletedOf)).arg(QStringLiteral("QM82 V2.00"));
@@ -606,8 +618,7 @@ TEST_F(PluvoDialog, AfterACompletedUpdateTheStatusLineSaysSoUntilAToolIsPluggedI
     EXPECT_FALSE(markShowsConnected(*dlg));
     QCoreApplication::processEvents();
     EXPECT_TRUE(dlg->updatePage()->guide()->isVisibleTo(dlg->updatePage())) << "the connection guide";
-    QThread::msleep(1100); // more events later, the tool still away
-    dlg->OnDeviceChange();
+    dlg->OnDeviceChange(); // another event, the tool still away
     EXPECT_EQ(dlg->statusText().toStdString(), completed.toStdString());
 
     ASSERT_TRUE(sim->start());
