@@ -222,6 +222,12 @@ void CQuenlarkDlg::OnInitDialog() {
     CProfile::CTextFile::SetMessageHandler([this](const QString&) { ShowWriteError(); });
     g_writeErrorOwner = this;
     m_state.setPageTitle = [this](const QString& t) { m_title->setText(t); };
+    m_state.flashStarted = [this] {
+        if (m_updateCompleted.isEmpty()) return;
+        // The tool at hand is being updated again: what it says of the last update no longer holds.
+        m_updateCompleted.clear();
+        setDeviceStatus(m_state.present, text(textid::kDevicePresent));
+    };
     m_state.updateCompleted = [this](const QString& package) {
         m_updateCompleted = text(textid::kUpdateCompletedOf).arg(package);
         m_toolLeftSinceUpdate = false;

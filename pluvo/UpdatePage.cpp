@@ -260,6 +260,7 @@ void CUpdatePage::StartFlash(const Pending& p) {
         return;
     }
     m_state.busy = true;
+    if (m_state.flashStarted) m_state.flashStarted();
     m_control = std::make_shared<FlashControl>();
     auto* args = new FlashArgs;
     args->leaseFd = lease;

@@ -596,8 +596,9 @@ TEST_F(PluvoDialog, AFailedFlashLeavesNoProtocolByteInThePrintPage) {
 }
 
 // A tool that restarts as soon as it has acknowledged its last end frame leaves the line at once: the window keeps
-// saying which update completed, in the interface language, until a tool is plugged in again.
-TEST_F(PluvoDialog, AfterACompletedUpdateTheStatusLineSaysSoUntilAToolIsPluggedIn) {
+// saying which update completed, in the interface language, until a tool is plugged in again or another update
+// starts.
+TEST_F(PluvoDialog, AfterACompletedUpdateTheStatusLineSaysSoUntilAToolIsPluggedInOrAnotherStarts) {
     writeBytes(program.update("QM82_V2.00_EN_20240105.bin"), makePackage(randomBytes(5000, 27), {}));
     auto sim = startSim(devices.path(), "QM82");
     ASSERT_TRUE(sim);
@@ -625,4 +626,20 @@ TEST_F(PluvoDialog, AfterACompletedUpdateTheStatusLineSaysSoUntilAToolIsPluggedI
     dlg->OnDeviceChange();
     EXPECT_EQ(dlg->statusText(), textOf(0x3E));
     EXPECT_TRUE(markShowsConnected(*dlg));
+
+    // A tool that stays after its update is still the tool just updated; the next update that starts ends the
+    // text, and a failure does not leave it saying the update completed.
+    const auto flash = [&] {
+        dlg->updatePage()->list()->item(0, 0)->setCheckState(Qt::Checked);
+        return waitUntil([&] { return dlg->state().busy; }, kNoHangMs) &&
+               waitUntil([&] { return !dlg->state().busy && !dlg->updatePage()->workerRunning(); }, kNoHangMs);
+    };
+    ASSERT_TRUE(flash());
+    dlg->OnDeviceChange();
+    EXPECT_EQ(dlg->statusText().toStdString(), completed.toStdString());
+    sim->addFault({ScanToolSim::Step::Erase, ScanToolSim::FaultKind::DeviceError, -1, 1});
+    ASSERT_TRUE(flash());
+    EXPECT_EQ(boxes.texts.value(boxes.texts.size() - 1), textOf(0x43));
+    dlg->OnDeviceChange();
+    EXPECT_EQ(dlg->statusText().toStdString(), textOf(0x3E).toStdString());
 }
