@@ -645,8 +645,10 @@ QString CQuenlarkDlg::IdentifyTool(SerialPort& port) {
     uint8_t buffer[SerialPort::kReplyBufferSize];
     // What waits in the driver's queue was sent before the port opened: report text, or the answer to a probe
     // that came after its exchange had ended. It is read, never thrown away.
-    for (long n; (n = port.Read(buffer, sizeof buffer)) > 0;)
-        take(m_print->TakeLineBytes(buffer, size_t(n)));
+    long got = 0;
+    for (size_t waiting = 0; waiting < kMaxWaitingBytes && (got = port.Read(buffer, sizeof buffer)) > 0;
+         waiting += size_t(got))
+        take(m_print->TakeLineBytes(buffer, size_t(got)));
     const uint32_t probeMs = GetFlashTiming().probeMs;
     for (int attempt = 0; attempt < SerialPort::kQueryAttempts && id.isEmpty() && !refused; ++attempt) {
         if (port.Write(firmware::ProbeCmd.data(), long(firmware::ProbeCmd.size())) != long(firmware::ProbeCmd.size())) {

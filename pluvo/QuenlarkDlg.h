@@ -54,6 +54,9 @@ public:
     // this many times after a device event.
     static constexpr int kReprobeMs = 1000;
     static constexpr int kReprobeTries = 5;
+    // What waits on the line when the check opens the port is read up to this much before the probe (far more than
+    // a driver holds); a tool that sends without pause leaves the rest to the next reader.
+    static constexpr size_t kMaxWaitingBytes = 64 * 1024;
     // A long status text shrinks in these steps, and no smaller than this: it still reads on a laptop screen.
     static constexpr int kStatusPixelStep = 2;
     static constexpr int kMinStatusPixels = 12;
