@@ -12,7 +12,10 @@ struct DeviceState {
     std::string devicePort; // the identified tool's port; empty for none
     bool busy = false;      // a flash runs
     QString programFolder;  // ends with "/"
-    // The main dialog's page-title label and the end of a flash (a deferred device check may run then).
+    // The main dialog's page-title label, the start of a flash, a completed update (its package: model and
+    // version), and the end of a flash (a deferred device check may run then).
     std::function<void(const QString&)> setPageTitle;
+    std::function<void()> flashStarted;
+    std::function<void(const QString& package)> updateCompleted;
     std::function<void()> flashEnded;
 };

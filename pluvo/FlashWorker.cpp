@@ -172,9 +172,9 @@ int FlashImage(const uint8_t* payload, uint32_t length, const uint8_t* eraseFram
     hooks.entered = [&] { status(a, progressMode == 3 ? 50 : 0, true); };
     hooks.blockStarts = [&](uint32_t i) { status(a, BlockPercent(i, length, progressMode), false); };
     const firmware::Exchange exchange = [&](const uint8_t* frame, long long len, uint32_t ms,
-                                            const firmware::ReplyRule&, uint8_t* out) {
+                                            const firmware::ReplyRule& rule, uint8_t* out) {
         // runPass's reply buffer is smaller than ours: never let the exchange write past it.
-        return (long long)port.Query(frame, long(len), ms, out, firmware::kReplyBufferSize);
+        return (long long)port.Query(frame, long(len), ms, out, firmware::kReplyBufferSize, rule);
     };
     const firmware::PassResult r =
         firmware::runPass(exchange, payload, length, enter, erase, baseAddress, progressMode, timeouts, {}, hooks);

@@ -5,6 +5,7 @@
 #include "SerialPort.h"
 #include "TextIds.h"
 #include "TextLibrary.h"
+#include "line.h"
 #include "serial.h"
 
 #include <QApplication>
@@ -74,6 +75,13 @@ bool pauseUnlessWoken(int wakeFd, int ms) {
 struct CPrintPage::Shared {
     std::atomic<bool> endMarkerSeen{false}; // kept for the rest of the run, as the tool sends its marker once
     std::atomic<int> attempts{0};
+    // The line outside a flash, carried from one reader of the port to the next (the capture thread, the device
+    // check's probe; never two at once): bytes held back for what follows them, the decoder's state, and in the
+    // double-byte language the report held until its end marker.
+    firmware::LineSorter sorter;
+    std::unique_ptr<QTextDecoder> decoder;
+    int codePage = -1;
+    std::string accumulated;
     // Text read but not yet shown, the newest at most kMaxReportCharacters and a chunk, and whether a message for
     // it is on its way: one message per turn of the page's event loop, however fast the tool sends.
     std::mutex pendingMutex;
@@ -104,6 +112,8 @@ CPrintPage::CPrintPage(QWidget* parent)
     connect(m_clear, &QPushButton::clicked, this, &CPrintPage::OnBnClickedClear);
     connect(m_copy, &QPushButton::clicked, this, &CPrintPage::OnBnClickedCopy);
     m_printer.SetDocName(QString::fromLatin1(kDocName));
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, &CPrintPage::TakePendingText);
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -126,8 +136,91 @@ void CPrintPage::StartReportCapture(const std::string& port, bool busy) {
     if (m_wakeFd < 0) return;
     m_capturePort = port;
     m_shared->attempts = 0;
-    m_thread = std::thread(ReportReceiveThread, this, port, m_wakeFd, CCodePage::InterfaceCodePage(),
-                           CQuenlarkApp::doubleByteLanguage(), m_shared);
+    settleLine();
+    m_thread = std::thread(ReportReceiveThread, this, port, m_wakeFd, CQuenlarkApp::doubleByteLanguage(), m_shared);
+}
+
+void CPrintPage::settleLine() {
+    const int codePage = CCodePage::InterfaceCodePage();
+    if (m_shared->decoder && m_shared->codePage == codePage) return;
+    m_shared->decoder.reset(codecFor(codePage)->makeDecoder());
+    m_shared->codePage = codePage;
+    m_shared->accumulated.clear();
+}
+
+std::vector<firmware::LineSorter::Piece> CPrintPage::TakeLineBytes(const uint8_t* data, size_t length) {
+    StopReportCapture(); // one reader of the line at a time
+    settleLine();
+    return takeLine(this, *m_shared, CQuenlarkApp::doubleByteLanguage(), data, length);
+}
+
+std::vector<firmware::LineSorter::Piece> CPrintPage::LineQuiet() {
+    StopReportCapture();
+    settleLine();
+    return takeLine(this, *m_shared, CQuenlarkApp::doubleByteLanguage(), nullptr, 0);
+}
+
+bool CPrintPage::LineHolding() const {
+    return !m_thread.joinable() && m_shared->sorter.holding() > 0;
+}
+
+std::vector<firmware::LineSorter::Piece> CPrintPage::takeLine(CPrintPage* page, Shared& shared, bool doubleByte,
+                                                              const uint8_t* data, size_t length) {
+    using firmware::LineSorter;
+    std::vector<LineSorter::Piece> pieces = data ? shared.sorter.add(data, length) : shared.sorter.flush();
+    std::vector<LineSorter::Piece> other;
+    std::string report;
+    for (LineSorter::Piece& piece : pieces) {
+        if (piece.kind == LineSorter::Kind::Report)
+            report += piece.bytes;
+        else
+            other.push_back(std::move(piece));
+    }
+    if (!report.empty()) showReport(page, shared, doubleByte, report);
+    return other;
+}
+
+void CPrintPage::showReport(CPrintPage* page, Shared& shared, bool doubleByte, const std::string& bytes) {
+    if (doubleByte && !shared.endMarkerSeen) {
+        // Search only where the marker can newly end, so a long report without it is not scanned again and again.
+        std::string& held = shared.accumulated;
+        const size_t tail = kEndMarkerLength - 1;
+        const size_t from = held.size() > tail ? held.size() - tail : 0;
+        held += bytes;
+        const bool marked = held.find(kEndMarker, from) != std::string::npos;
+        if (held.size() > kMaxHeldBytes) {
+            // The newest bytes stay, from a whole character on: no GBK character's second byte lies below 0x40, so
+            // such a byte (a digit, a blank, a line end) is a character of its own.
+            size_t cut = held.size() - kMaxHeldBytes;
+            while (cut < held.size() && uint8_t(held[cut]) >= 0x40)
+                ++cut;
+            held.erase(0, cut);
+        }
+        if (!marked) return;
+        shared.endMarkerSeen = true;
+        post(page, shared, shared.decoder->toUnicode(held.data(), int(held.size())));
+        held.clear();
+        return;
+    }
+    post(page, shared, shared.decoder->toUnicode(bytes.data(), int(bytes.size())));
+}
+
+void CPrintPage::post(CPrintPage* page, Shared& shared, const QString& chunk) {
+    if (chunk.isEmpty()) return;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(shared.pendingMutex);
+        shared.pending << chunk;
+        shared.pendingCharacters += chunk.size();
+        // What the box would trim away at once is never handed over.
+        while (shared.pendingCharacters - shared.pending.front().size() >= kMaxReportCharacters) {
+            shared.pendingCharacters -= shared.pending.takeFirst().size();
+            shared.dropped = true;
+        }
+        wake = !shared.posted;
+        shared.posted = true;
+    }
+    if (wake) PostMessage(page, WM_REPORT_TEXT, 0, 0);
 }
 
 void CPrintPage::StopReportCapture() {
@@ -152,27 +245,8 @@ void CPrintPage::StopCapture() {
     OnBnClickedClear();
 }
 
-void CPrintPage::ReportReceiveThread(CPrintPage* page, std::string port, int wakeFd, int codePage, bool doubleByte,
+void CPrintPage::ReportReceiveThread(CPrintPage* page, std::string port, int wakeFd, bool doubleByte,
                                      std::shared_ptr<Shared> shared) {
-    std::unique_ptr<QTextDecoder> decoder(codecFor(codePage)->makeDecoder());
-    std::string accumulated; // double-byte mode: bytes held until the end marker came
-    auto post = [page, &shared](const QString& chunk) {
-        if (chunk.isEmpty()) return;
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> lock(shared->pendingMutex);
-            shared->pending << chunk;
-            shared->pendingCharacters += chunk.size();
-            // What the box would trim away at once is never handed over.
-            while (shared->pendingCharacters - shared->pending.front().size() >= kMaxReportCharacters) {
-                shared->pendingCharacters -= shared->pending.takeFirst().size();
-                shared->dropped = true;
-            }
-            wake = !shared->posted;
-            shared->posted = true;
-        }
-        if (wake) PostMessage(page, WM_REPORT_TEXT, 0, 0);
-    };
     uint8_t buffer[kChunkSize];
     for (;;) {
         SerialPort sp;
@@ -182,41 +256,25 @@ void CPrintPage::ReportReceiveThread(CPrintPage* page, std::string port, int wak
             if (!pauseUnlessWoken(wakeFd, kReopenPauseMs)) return;
             continue;
         }
-        accumulated.clear();
         bool stop = false;
         for (;;) {
-            const serial::Wait w = serial::waitReadable(sp.handle, -1, wakeFd);
+            // Bytes held back for what may follow them are settled once the line has been quiet a while.
+            const int wait = shared->sorter.holding() > 0 ? kLineQuietMs : -1;
+            const serial::Wait w = serial::waitReadable(sp.handle, wait, wakeFd);
             if (w == serial::Wait::Woken) {
                 stop = true;
                 break;
+            }
+            if (w == serial::Wait::Timeout) {
+                takeLine(page, *shared, doubleByte, nullptr, 0);
+                continue;
             }
             if (w != serial::Wait::Ready) break;
             // Readable with nothing to read is a hung-up line: close and reopen after a pause, never spin.
             const long n = sp.Read(buffer, sizeof buffer);
             if (n <= 0) break;
-            const char* bytes = reinterpret_cast<const char*>(buffer);
-            if (doubleByte && !shared->endMarkerSeen) {
-                // Search only where the marker can newly end, so a long report without it is not scanned again and
-                // again.
-                const size_t tail = kEndMarkerLength - 1;
-                const size_t from = accumulated.size() > tail ? accumulated.size() - tail : 0;
-                accumulated.append(bytes, size_t(n));
-                const bool marked = accumulated.find(kEndMarker, from) != std::string::npos;
-                if (accumulated.size() > kMaxHeldBytes) {
-                    // The newest bytes stay, from a whole character on: no GBK character's second byte lies below
-                    // 0x40, so such a byte (a digit, a blank, a line end) is a character of its own.
-                    size_t cut = accumulated.size() - kMaxHeldBytes;
-                    while (cut < accumulated.size() && uint8_t(accumulated[cut]) >= 0x40)
-                        ++cut;
-                    accumulated.erase(0, cut);
-                }
-                if (!marked) continue;
-                shared->endMarkerSeen = true;
-                post(decoder->toUnicode(accumulated.data(), int(accumulated.size())));
-                accumulated.clear();
-                continue;
-            }
-            post(decoder->toUnicode(bytes, int(n)));
+            // Identification replies (answers to a probe that came late) and replies to frames are no report.
+            takeLine(page, *shared, doubleByte, buffer, size_t(n));
         }
         sp.Close();
         if (stop || !pauseUnlessWoken(wakeFd, kReopenPauseMs)) return;
@@ -231,6 +289,18 @@ bool CPrintPage::event(QEvent* e) {
 bool CPrintPage::OnMessage(unsigned message, WPARAM, LPARAM, LRESULT& result) {
     result = 0;
     if (message != WM_REPORT_TEXT) return false;
+    const qint64 since = m_lastShown.isValid() ? m_lastShown.elapsed() : kShowIntervalMs;
+    if (since < kShowIntervalMs) {
+        // The thread posts no more until this text is taken: the timer takes it, with all that comes meanwhile.
+        if (!m_showTimer.isActive()) m_showTimer.start(int(kShowIntervalMs - since));
+        return true;
+    }
+    TakePendingText();
+    return true;
+}
+
+void CPrintPage::TakePendingText() {
+    m_lastShown.start();
     QString text;
     bool more = false, dropped = false;
     {
@@ -254,7 +324,6 @@ bool CPrintPage::OnMessage(unsigned message, WPARAM, LPARAM, LRESULT& result) {
         if (lineEnd >= 0) text.remove(0, lineEnd + (text.midRef(lineEnd, 2) == QLatin1String("\r\n") ? 2 : 1));
     }
     if (!text.isEmpty()) OnReportText(text);
-    return true;
 }
 
 void CPrintPage::OnReportText(const QString& chunk) {

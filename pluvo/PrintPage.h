@@ -1,22 +1,29 @@
 // CPrintPage: the report capture page. While it is shown, a reader thread collects the report text the scan tool
-// sends on the identified tool's port and gathers the decoded text for the page, which takes all that has gathered
-// on message 0x752 (one on its way at a time, so a burst costs one message per turn of the event loop); the page
-// appends it to its plain-text box, breaking lines longer than kLongestLine and keeping only the newest
-// kMaxReportCharacters. Print (through CDiagSystemPrinter), Clear and Copy work on the box.
+// sends on the tool's port and gathers the decoded text for the page, which takes all that has gathered on message
+// 0x752 (one on its way at a time, at most every kShowIntervalMs); the page appends it to its plain-text box,
+// breaking lines longer than kLongestLine and keeping only the newest kMaxReportCharacters. Print (through
+// CDiagSystemPrinter), Clear and Copy work on the box.
+// Outside a flash the line carries report text, identification replies and replies to frames that came after
+// their exchange: the page sorts what any reader of the port reads (its own thread, or the device check's probe
+// through TakeLineBytes), so that report text reaches the box whoever read it, and nothing else does.
 // The page owns the reader thread: it is stopped (woken through an eventfd, its port closed) and joined before
-// another starts and before the page goes. Never started while a flash holds the tool. Interface thread, except
-// ReportReceiveThread.
+// another starts, before the device check reads the line, and before the page goes. Never started while a flash
+// holds the tool. Interface thread, except ReportReceiveThread.
 #pragma once
 
 #include "DiagSystemPrinter.h"
 #include "Dialog.h"
 #include "WindowMessage.h"
+#include "line.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The capture thread's message to the page: text has gathered.
 constexpr unsigned WM_REPORT_TEXT = kMsgReportText;
@@ -40,6 +47,13 @@ public:
     // The box lays out what it is given in one go: the page takes about this much text a turn of its event loop,
     // so that a burst leaves the window answering.
     static constexpr int kMaxCharactersPerTurn = 256 * 1024;
+    // The box lays out and paints what it is given anew on every append, and its window behind it: text is taken
+    // at most this often however often the tool's bytes come (a tool sending at the line rate sends a USB packet
+    // every few milliseconds).
+    static constexpr int kShowIntervalMs = 200;
+    // Bytes held back because they may begin an identification or a reply are settled as what they are once the
+    // line has been quiet this long.
+    static constexpr int kLineQuietMs = 50;
     // A double-byte report held until its end marker keeps at most this many bytes, the newest.
     static constexpr size_t kMaxHeldBytes = size_t(kMaxReportCharacters);
 
@@ -56,6 +70,14 @@ public:
     std::string capturePort() const { return m_capturePort; }
     // Opens of the port the current or last capture tried.
     int openAttempts() const;
+    // Bytes another reader of the tool's line read outside a flash (the device check's probe): report text goes to
+    // the box, the identification replies and replies to frames among them are handed back. A running capture is
+    // stopped first: the line has one reader at a time.
+    std::vector<firmware::LineSorter::Piece> TakeLineBytes(const uint8_t* data, size_t length);
+    // The line has been quiet: bytes held back for what might follow are settled.
+    std::vector<firmware::LineSorter::Piece> LineQuiet();
+    // Whether bytes are held back for what follows (no capture running).
+    bool LineHolding() const;
 
     void OnReportText(const QString& chunk);
     void OnBnClickedPrint();
@@ -75,10 +97,19 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    struct Shared; // what the thread keeps across captures: the double-byte end marker
-    static void ReportReceiveThread(CPrintPage* page, std::string port, int wakeFd, int codePage, bool doubleByte,
+    struct Shared; // what the readers of the line keep across captures, and the text on its way to the box
+    static void ReportReceiveThread(CPrintPage* page, std::string port, int wakeFd, bool doubleByte,
                                     std::shared_ptr<Shared> shared);
+    // Sorts bytes read from the line (none: it fell quiet), shows the report text among them, hands back the rest.
+    static std::vector<firmware::LineSorter::Piece> takeLine(CPrintPage* page, Shared& shared, bool doubleByte,
+                                                             const uint8_t* data, size_t length);
+    static void showReport(CPrintPage* page, Shared& shared, bool doubleByte, const std::string& bytes);
+    static void post(CPrintPage* page, Shared& shared, const QString& chunk);
+    // The decoder of the interface's code page, made anew when that changed.
+    void settleLine();
     void OnSize(int w, int h);
+    // Moves what has gathered into the box, a turn's worth.
+    void TakePendingText();
 
     QPlainTextEdit* m_edit;
     QPushButton* m_print;
@@ -89,6 +120,8 @@ private:
     int m_wakeFd = -1;
     std::string m_capturePort; // apart from the device port the flash uses
     std::shared_ptr<Shared> m_shared;
+    QElapsedTimer m_lastShown;  // when text was last taken into the box
+    QTimer m_showTimer;         // takes the text that came too soon after the last
     bool m_endedWithCR = false; // the last chunk shown ended with CR
     int m_lastLineLength = 0;   // characters of the box's last line, which the next chunk continues
 };

@@ -14,6 +14,8 @@
 #include "UpdatePage.h"
 #include "UsbToolScan.h"
 #include "frames.h"
+#include "line.h"
+#include "serial.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,6 +32,7 @@
 #include <QProcess>
 #include <QTextBoundaryFinder>
 #include <QTextStream>
+#include <QThread>
 #include <cerrno>
 #include <cmath>
 #include <optional>
@@ -106,6 +109,13 @@ CQuenlarkDlg::CQuenlarkDlg(QWidget* parent) : QDialog(parent) {
     m_pictureTool = m_state.programFolder + QStringLiteral("Lumaset/Lumaset");
     m_recheck.setSingleShot(true);
     connect(&m_recheck, &QTimer::timeout, this, &CQuenlarkDlg::OnDeviceChange);
+    m_reprobe.setSingleShot(true);
+    connect(&m_reprobe, &QTimer::timeout, this, [this] {
+        ++m_reprobes;
+        m_reprobing = true;
+        OnDeviceChange();
+        m_reprobing = false;
+    });
 }
 
 QString CQuenlarkDlg::PortProblemText(int err) {
@@ -128,6 +138,7 @@ CQuenlarkDlg::~CQuenlarkDlg() {
     }
     // The pages use the device state, a member: they go first, after a running flash has been stopped.
     m_recheck.stop();
+    m_reprobe.stop();
     if (m_update) m_update->StopWorker();
     delete m_update;
     delete m_dtc;
@@ -190,10 +201,10 @@ void CQuenlarkDlg::setStatus(const QString& t) {
     m_status->setText(t);
 }
 
-void CQuenlarkDlg::setDeviceStatus(bool present, const QString& t) {
+void CQuenlarkDlg::setDeviceStatus(bool present, const QString& t, bool problem) {
     // The mark is drawn from the same flag, so the two never disagree.
     m_state.present = present;
-    setStatus(t);
+    setStatus(m_updateCompleted.isEmpty() || problem ? t : m_updateCompleted);
     update(markRect());
 }
 
@@ -211,6 +222,17 @@ void CQuenlarkDlg::OnInitDialog() {
     CProfile::CTextFile::SetMessageHandler([this](const QString&) { ShowWriteError(); });
     g_writeErrorOwner = this;
     m_state.setPageTitle = [this](const QString& t) { m_title->setText(t); };
+    m_state.flashStarted = [this] {
+        if (m_updateCompleted.isEmpty()) return;
+        // The tool at hand is being updated again: what it says of the last update no longer holds.
+        m_updateCompleted.clear();
+        setDeviceStatus(m_state.present, text(textid::kDevicePresent));
+    };
+    m_state.updateCompleted = [this](const QString& package) {
+        m_updateCompleted = text(textid::kUpdateCompletedOf).arg(package);
+        m_toolLeftSinceUpdate = false;
+        setStatus(m_updateCompleted);
+    };
     m_state.flashEnded = [this] {
         if (m_checkPending) QTimer::singleShot(0, this, &CQuenlarkDlg::OnDeviceChange);
     };
@@ -394,12 +416,12 @@ void CQuenlarkDlg::DrawNavEntry(QPainter& p, const QRect& r, const QImage& pictu
     p.restore();
 }
 
-void CQuenlarkDlg::OnEraseBkgnd(QPainter& p) {
+void CQuenlarkDlg::OnEraseBkgnd(QPainter& p, const QRegion& dirty) {
     // The colour, the title bar across the top at its own height, the version in it.
     p.fillRect(rect(), m_background);
-    const QImage title = LoadPngResource(kPngTitleBar);
+    const QImage title = dirty.intersects(QRect(0, 0, width(), kTitleBand)) ? LoadPngResource(kPngTitleBar) : QImage();
     if (!title.isNull()) p.drawImage(QRect(0, 0, width(), title.height()), title);
-    if (!m_version.isEmpty()) {
+    if (!m_version.isEmpty() && dirty.intersects(QRect(kVersionPos, QPoint(width() - 1, kVersionBottom)))) {
         p.setFont(VersionFont());
         p.setPen(Qt::white);
         p.drawText(QRect(kVersionPos, QPoint(width() - 1, kVersionBottom)),
@@ -407,22 +429,27 @@ void CQuenlarkDlg::OnEraseBkgnd(QPainter& p) {
     }
 }
 
-void CQuenlarkDlg::OnPaint(QPainter& p) {
+void CQuenlarkDlg::OnPaint(QPainter& p, const QRegion& dirty) {
     for (int i = 0; i < kNavCount; ++i)
-        DrawNavEntry(p, m_navRects[i], m_navPictures[i], text(kNav[i].label), m_labelColors[i], m_background);
+        if (dirty.intersects(m_navRects[i]))
+            DrawNavEntry(p, m_navRects[i], m_navPictures[i], text(kNav[i].label), m_labelColors[i], m_background);
     // What the status line says, not whether a port is remembered: a model kept over a burst of device events
     // keeps its port while the tool is gone.
-    const QImage mark = LoadPngResource(m_state.present ? kPngMarkPresent : kPngMarkAbsent);
-    if (!mark.isNull()) p.drawImage(markRect(), mark);
-    const QImage footer = LoadPngResource(kPngFooter);
-    if (!footer.isNull()) p.drawImage(QRect(0, height() - footer.height(), width(), footer.height()), footer);
+    if (dirty.intersects(markRect())) {
+        const QImage mark = LoadPngResource(m_state.present ? kPngMarkPresent : kPngMarkAbsent);
+        if (!mark.isNull()) p.drawImage(markRect(), mark);
+    }
+    if (dirty.intersects(QRect(0, height() - kFooterBand, width(), kFooterBand))) {
+        const QImage footer = LoadPngResource(kPngFooter);
+        if (!footer.isNull()) p.drawImage(QRect(0, height() - footer.height(), width(), footer.height()), footer);
+    }
 }
 
-void CQuenlarkDlg::paintEvent(QPaintEvent*) {
+void CQuenlarkDlg::paintEvent(QPaintEvent* e) {
     if (!m_layoutDone && m_initialised) OnSize(width(), height());
     QPainter p(this);
-    OnEraseBkgnd(p);
-    OnPaint(p);
+    OnEraseBkgnd(p, e->region());
+    OnPaint(p, e->region());
 }
 
 QIcon CQuenlarkDlg::OnQueryDragIcon() const {
@@ -599,6 +626,73 @@ std::vector<std::string> CQuenlarkDlg::EnumUsbSerialPorts(const std::string& sca
     return usbtool::scan(scanRoot).ports;
 }
 
+QString CQuenlarkDlg::IdentifyTool(SerialPort& port) {
+    using firmware::LineSorter;
+    QString id;
+    bool refused = false, probing = false;
+    // Outside a flash the line carries report text, identification replies and stray replies in any order: the
+    // print page sorts them, so that the report reaches it whatever else came.
+    const auto take = [&](const std::vector<LineSorter::Piece>& pieces) {
+        for (const LineSorter::Piece& piece : pieces) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(piece.bytes.data());
+            if (piece.kind == LineSorter::Kind::Identification && id.isEmpty())
+                id = ParseIdentReply(bytes, long(piece.bytes.size()));
+            // A device error answering the probe ends it on this port; one left over from a flash does not.
+            if (piece.kind == LineSorter::Kind::Reply && probing && firmware::isDeviceError(bytes, piece.bytes.size()))
+                refused = true;
+        }
+    };
+    uint8_t buffer[SerialPort::kReplyBufferSize];
+    // What waits in the driver's queue was sent before the port opened: report text, or the answer to a probe
+    // that came after its exchange had ended. It is read, never thrown away.
+    long got = 0;
+    for (size_t waiting = 0; waiting < kMaxWaitingBytes && (got = port.Read(buffer, sizeof buffer)) > 0;
+         waiting += size_t(got))
+        take(m_print->TakeLineBytes(buffer, size_t(got)));
+    const uint32_t probeMs = GetFlashTiming().probeMs;
+    for (int attempt = 0; attempt < SerialPort::kQueryAttempts && id.isEmpty() && !refused; ++attempt) {
+        if (port.Write(firmware::ProbeCmd.data(), long(firmware::ProbeCmd.size())) != long(firmware::ProbeCmd.size())) {
+            QThread::msleep(SerialPort::kFailedWritePauseMs);
+            continue;
+        }
+        probing = true;
+        const auto deadline = SerialPort::Clock::now() +
+                              std::chrono::milliseconds(probeMs + SerialPort::lineTimeMs(firmware::ProbeCmd.size()));
+        while (id.isEmpty() && !refused) {
+            const auto left = std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SerialPort::Clock::now()).count());
+            // The identification text has no length: held back at the end of what came, it is complete once the
+            // line has been quiet a while.
+            const bool holding = m_print->LineHolding();
+            const serial::Wait w = serial::waitReadable(
+                port.handle, int(holding ? std::min<long long>(left, SerialPort::kProbeQuietMs) : left));
+            if (w == serial::Wait::Timeout) {
+                if (holding) take(m_print->LineQuiet());
+                if (left == 0 || !holding) break;
+                continue;
+            }
+            const long n = w == serial::Wait::Ready ? port.Read(buffer, sizeof buffer) : -1;
+            if (n <= 0) {
+                // The line failed: what came before it counts.
+                take(m_print->LineQuiet());
+                return id;
+            }
+            take(m_print->TakeLineBytes(buffer, size_t(n)));
+        }
+    }
+    // Bytes held back at the end of what came (an answer to a probe sent again, most often) are settled before the
+    // port closes: the next reader may come much later, and its first bytes are no part of them.
+    const auto settleBy = SerialPort::Clock::now() + std::chrono::milliseconds(probeMs);
+    while (m_print->LineHolding()) {
+        const serial::Wait w = SerialPort::Clock::now() < settleBy
+                                   ? serial::waitReadable(port.handle, SerialPort::kProbeQuietMs)
+                                   : serial::Wait::Timeout;
+        const long n = w == serial::Wait::Ready ? port.Read(buffer, sizeof buffer) : 0;
+        take(n > 0 ? m_print->TakeLineBytes(buffer, size_t(n)) : m_print->LineQuiet());
+    }
+    return id;
+}
+
 bool CQuenlarkDlg::ProbeDevicePorts(bool keepIdOnMiss, const std::vector<std::string>& ports) {
     m_portProblem = 0;
     for (const std::string& port : ports) {
@@ -607,12 +701,8 @@ bool CQuenlarkDlg::ProbeDevicePorts(bool keepIdOnMiss, const std::vector<std::st
             m_portProblem = sp.lastOpenError();
             continue;
         }
-        uint8_t reply[SerialPort::kReplyBufferSize];
-        // The probe's reply time-out is the flash's own: one setting for the one exchange.
-        const long n =
-            sp.Query(firmware::ProbeCmd.data(), long(firmware::ProbeCmd.size()), GetFlashTiming().probeMs, reply);
+        const QString id = IdentifyTool(sp);
         sp.Close();
-        const QString id = ParseIdentReply(reply, n);
         if (id.isEmpty()) continue;
         m_state.deviceId = id;
         m_state.devicePort = port;
@@ -639,6 +729,7 @@ void CQuenlarkDlg::OnDeviceChange() {
         if (!m_inCheck && m_state.present && !usbtool::scan(m_scanRoot).present) showAbsent();
         return;
     }
+    if (!m_reprobing) m_reprobes = 0;
     m_checkPending = false;
     m_inCheck = true;
     runDeviceCheck();
@@ -649,7 +740,12 @@ void CQuenlarkDlg::runDeviceCheck() {
     const qint64 now = monotonicMs();
     const bool keepIdOnMiss = m_lastDeviceTick == -1 || now - m_lastDeviceTick <= kKeepIdWindowMs;
     m_lastDeviceTick = now;
+    m_reprobe.stop();
     const usbtool::Scan scan = usbtool::scan(m_scanRoot);
+    // A completed update is told until a tool is plugged in again: one that restarts after its update goes away
+    // first, and one that stays is still the tool just updated.
+    if (!scan.present) m_toolLeftSinceUpdate = true;
+    if (scan.present && m_toolLeftSinceUpdate) m_updateCompleted.clear();
     // The capture holds the port it reads: it gives it up for the probe and starts again below.
     if (m_print) m_print->StopReportCapture();
     ProbeDevicePorts(keepIdOnMiss, scan.ports);
@@ -662,10 +758,15 @@ void CQuenlarkDlg::runDeviceCheck() {
     } else if (scan.present) {
         PostMessage(m_update, kMsgDeviceState, 1, 0);
         // A port that would not open: why, and what to do, first; the plain advice only without such a reason.
-        setDeviceStatus(true, m_portProblem ? PortProblemText(m_portProblem)
-                                            : text(textid::kDevicePresent) + text(textid::kDeviceNotIdentified));
+        if (m_portProblem)
+            setDeviceStatus(true, PortProblemText(m_portProblem), true);
+        else
+            setDeviceStatus(true, text(textid::kDevicePresent) + text(textid::kDeviceNotIdentified));
         m_update->ResetRows();
-        if (m_portProblem == EBUSY) m_recheck.start(kBusyPortRecheckMs);
+        if (m_portProblem == EBUSY)
+            m_recheck.start(kBusyPortRecheckMs);
+        else if (m_reprobes < kReprobeTries)
+            m_reprobe.start(kReprobeMs);
     } else {
         PostMessage(m_update, kMsgDeviceState, 1, 0);
         showAbsent();
@@ -682,5 +783,6 @@ void CQuenlarkDlg::runDeviceCheck() {
 
 void CQuenlarkDlg::showAbsent() {
     m_toolPort.clear();
+    m_toolLeftSinceUpdate = true;
     setDeviceStatus(false, text(textid::kDeviceAbsent));
 }

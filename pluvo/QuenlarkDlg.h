@@ -23,6 +23,7 @@
 class QLabel;
 class QPainter;
 class ClrButton;
+class SerialPort;
 class CUpdatePage;
 class CPrintPage;
 class CSearchDtcPage;
@@ -49,6 +50,13 @@ public:
     static constexpr int kBusyPortRecheckMs = 2000;
     // A check put off by an open box is tried again this often.
     static constexpr int kDeferredCheckMs = 300;
+    // A present tool that has not answered the probe (busy printing, or answering late) is asked again this often,
+    // this many times after a device event.
+    static constexpr int kReprobeMs = 1000;
+    static constexpr int kReprobeTries = 5;
+    // What waits on the line when the check opens the port is read up to this much before the probe (far more than
+    // a driver holds); a tool that sends without pause leaves the rest to the next reader.
+    static constexpr size_t kMaxWaitingBytes = 64 * 1024;
     // A long status text shrinks in these steps, and no smaller than this: it still reads on a laptop screen.
     static constexpr int kStatusPixelStep = 2;
     static constexpr int kMinStatusPixels = 12;
@@ -66,6 +74,9 @@ public:
     void OnDeviceChange();
     // Identifies the tool on its ports; true when one answered.
     bool ProbeDevicePorts(bool keepIdOnMiss, const std::vector<std::string>& ports);
+    // The model the tool on an open port says it is (the probe sent up to three times), or "" for none. What the
+    // line brings besides goes through the print page, report text to its box.
+    QString IdentifyTool(SerialPort& port);
 
     void ShowUpdatePage();
     void ShowPrintPage();
@@ -134,12 +145,15 @@ protected:
 
 private:
     void OnSize(int w, int h);
-    void OnEraseBkgnd(QPainter& p);
-    void OnPaint(QPainter& p);
+    // Both draw only what lies in the region being painted: a page that changes often (the print page's report)
+    // repaints the dialog behind it, and the pictures and labels there need not be drawn again.
+    void OnEraseBkgnd(QPainter& p, const QRegion& dirty);
+    void OnPaint(QPainter& p, const QRegion& dirty);
     void switchTo(int page, int entry);
     void setStatus(const QString& text);
-    // A text about the tool: the status line and the connection mark change together.
-    void setDeviceStatus(bool present, const QString& text);
+    // A text about the tool: the status line and the connection mark change together. After a completed update
+    // the line keeps saying so instead, unless the text is a problem to solve.
+    void setDeviceStatus(bool present, const QString& text, bool problem = false);
     void runDeviceCheck();
     void showAbsent();
     bool askCloseWhileBusy();
@@ -176,4 +190,10 @@ private:
     int m_portProblem = 0;  // errno of a tool port that could not be opened in the last check
     std::string m_toolPort; // what the capture reads: the identified tool's port, else the first of its own
     QTimer m_recheck;
+    // The status line's text after a completed update ("" for none), kept until a tool is plugged in again.
+    QString m_updateCompleted;
+    bool m_toolLeftSinceUpdate = false;
+    QTimer m_reprobe;
+    int m_reprobes = 0;       // asked again since the last device event
+    bool m_reprobing = false; // the check running is such a question
 };

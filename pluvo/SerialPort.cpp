@@ -1,6 +1,7 @@
 #include "SerialPort.h"
 
 #include "WindowMessage.h"
+#include "line.h"
 #include "serial.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 #include <unistd.h>
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using Clock = SerialPort::Clock;
 
 // 115200 baud, 8N1: ten bits on the wire per byte.
 constexpr uint32_t kBitsPerSecond = 115200;
@@ -138,8 +139,9 @@ long SerialPort::Read(uint8_t* buffer, size_t capacity) {
     }
 }
 
-long SerialPort::Query(const uint8_t* frame, long frameLength, uint32_t timeoutMs, uint8_t* reply, size_t replySize) {
-    const bool probe = frameLength >= 3 && frame[2] == 0xC9;
+long SerialPort::Query(const uint8_t* frame, long frameLength, uint32_t timeoutMs, uint8_t* reply, size_t replySize,
+                       const firmware::ReplyRule& rule) {
+    const bool probe = frameLength >= 3 && frame[2] == firmware::kCmdIdentify;
     const size_t capacity = std::min(replySize, kReplyBufferSize);
     long last = 0;
     for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
@@ -154,31 +156,66 @@ long SerialPort::Query(const uint8_t* frame, long frameLength, uint32_t timeoutM
         }
         // The reply clock starts once the frame is on the wire, not when write() returned.
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs + lineTimeMs(size_t(frameLength)));
-        size_t got = 0;
-        last = 0;
-        for (;;) {
-            long long wait = msLeft(deadline);
-            // Once the code is in, a probe's text is complete when the line goes quiet; a reply to a command is.
-            if (got >= 3) wait = probe && got < capacity ? std::min<long long>(wait, kProbeQuietMs) : 0;
-            const serial::Wait w = serial::waitReadable(handle, int(wait), m_wakeFd);
-            if (w == serial::Wait::Woken) return -1;
-            if (w == serial::Wait::Timeout) break;
-            const long n = w == serial::Wait::Ready ? Read(reply + got, capacity - got) : -1;
-            // Readable yet nothing to read: the line was hung up.
-            if (n == 0) m_gone = true;
-            if (n <= 0) {
-                // A tool may restart as soon as it has answered: a reply in hand is judged as it came.
-                if (got >= 3) break;
-                return -1;
-            }
-            got += size_t(n);
-            if (got >= capacity) break;
-        }
-        if (got > 0) {
-            if (got >= 3 && (reply[2] & 0xF0) == 0xE0) return -1;
-            pause(kReplyPauseMs);
-            return long(got);
-        }
+        last = probe ? readIdentReply(deadline, reply, capacity) : readReply(deadline, rule, reply, capacity);
+        if (last != 0) return last;
     }
     return last;
+}
+
+long SerialPort::readReply(Clock::time_point deadline, const firmware::ReplyRule& rule, uint8_t* reply,
+                           size_t capacity) {
+    firmware::ReplyScan scan(rule);
+    uint8_t chunk[kReplyBufferSize];
+    for (;;) {
+        const serial::Wait w = serial::waitReadable(handle, int(msLeft(deadline)), m_wakeFd);
+        if (w == serial::Wait::Woken) return -1;
+        if (w == serial::Wait::Timeout) break;
+        const long n = w == serial::Wait::Ready ? Read(chunk, sizeof chunk) : -1;
+        // Readable yet nothing to read: the line was hung up.
+        if (n == 0) m_gone = true;
+        // Every judged reply has returned below: what is in hand here is at most the start of one.
+        if (n <= 0) return -1;
+        switch (scan.add(chunk, size_t(n))) {
+        case firmware::ReplyVerdict::Incomplete:
+        case firmware::ReplyVerdict::Earlier:
+            // An answer to the frame before has been dropped: this frame's own may still come in time.
+            continue;
+        case firmware::ReplyVerdict::DeviceError:
+            return -1;
+        case firmware::ReplyVerdict::Accepted:
+        case firmware::ReplyVerdict::Other:
+            break;
+        }
+        break;
+    }
+    // A reply of one or two bytes at the time-out is handed back as it is: the caller sees a failed step.
+    const size_t length = std::min(scan.replyLength(), capacity);
+    if (length == 0) return 0;
+    std::memcpy(reply, scan.reply(), length);
+    pause(kReplyPauseMs);
+    return long(length);
+}
+
+long SerialPort::readIdentReply(Clock::time_point deadline, uint8_t* reply, size_t capacity) {
+    size_t got = 0;
+    for (;;) {
+        long long wait = msLeft(deadline);
+        // The identification text has no length: once the code is in, it is complete when the line goes quiet.
+        if (got >= 3) wait = got < capacity ? std::min<long long>(wait, m_probeQuietMs) : 0;
+        const serial::Wait w = serial::waitReadable(handle, int(wait), m_wakeFd);
+        if (w == serial::Wait::Woken) return -1;
+        if (w == serial::Wait::Timeout) break;
+        const long n = w == serial::Wait::Ready ? Read(reply + got, capacity - got) : -1;
+        if (n == 0) m_gone = true;
+        if (n <= 0) {
+            // A tool may restart as soon as it has answered: a reply in hand is judged as it came.
+            if (got >= 3) break;
+            return -1;
+        }
+        got += size_t(n);
+        if (got >= capacity) break;
+    }
+    if (got >= 3 && (reply[2] & 0xF0) == 0xE0) return -1;
+    if (got > 0) pause(kReplyPauseMs);
+    return long(got);
 }

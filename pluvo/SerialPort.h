@@ -4,14 +4,18 @@
 // descriptor (an eventfd a closing program signals).
 #pragma once
 
+#include "frames.h"
+
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 class SerialPort {
 public:
+    using Clock = std::chrono::steady_clock;
     // A reply buffer holds at least this many bytes; one Read takes at most this many.
     static constexpr size_t kReplyBufferSize = 2048;
     // Write and reply attempts of one exchange.
@@ -43,11 +47,15 @@ public:
     long Write(const uint8_t* bytes, long count);
     // What is queued, at most min(capacity, kReplyBufferSize) bytes; 0 when nothing is, -1 on failure.
     long Read(uint8_t* buffer, size_t capacity = kReplyBufferSize);
-    // Up to three attempts of: purge the input, write the frame, wait for a reply for timeoutMs plus the frame's
-    // own time on the line. Returns the reply's length, 0 when none came, -1 for a device error reply (third byte
-    // E0..EF), a read failure, a gone device or a wake-up. At most replySize bytes are stored.
+    // Up to three attempts of: purge the input, write the whole frame, wait for a reply for timeoutMs plus the
+    // frame's own time on the line. A reply that the rule says answers the frame before (a late one, or the second
+    // answer to a frame sent again) is read and dropped, and the wait goes on within the same time-out; the first
+    // reply left ends the exchange. The probe's reply is text, complete once the line is quiet. Returns the reply's
+    // length (at most 8 bytes of a frame's reply; of the probe's, what came), 0 when none came, -1 for a device
+    // error reply (third byte E0..EF), a read failure, a gone device or a wake-up. At most replySize bytes are
+    // stored. The default rule takes any reply.
     long Query(const uint8_t* frame, long frameLength, uint32_t timeoutMs, uint8_t* reply,
-               size_t replySize = kReplyBufferSize);
+               size_t replySize = kReplyBufferSize, const firmware::ReplyRule& rule = {});
     // Drops bytes received but not yet read.
     void Purge();
 
@@ -57,14 +65,20 @@ public:
 
     // Time 115200 baud 8N1 needs for n bytes, rounded up to whole milliseconds.
     static uint32_t lineTimeMs(size_t bytes);
+    // Tests: how long the line must be quiet before the probe's text is taken as complete.
+    void setProbeQuietMs(int ms) { m_probeQuietMs = ms; }
 
 private:
+    // One attempt's wait for the reply to a command frame, or for the probe's text.
+    long readReply(Clock::time_point deadline, const firmware::ReplyRule& rule, uint8_t* reply, size_t capacity);
+    long readIdentReply(Clock::time_point deadline, uint8_t* reply, size_t capacity);
     void notify(const char* format, int error);
     // Sleeps unless woken; false when woken.
     bool pause(int ms);
     bool gone() const { return m_gone; }
 
     int m_wakeFd = -1;
+    int m_probeQuietMs = kProbeQuietMs;
     int m_openErrno = 0;
     bool m_gone = false;
 };

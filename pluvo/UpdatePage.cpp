@@ -76,6 +76,7 @@ CUpdatePage::CUpdatePage(DeviceState& state, QWidget* parent)
     };
     m_list->onFlashSucceeded = [this](const FlashedVersion& f) {
         SaveFlashedVersion(f);
+        if (m_state.updateCompleted) m_state.updateCompleted(f.deviceId + QLatin1Char(' ') + f.version);
         m_state.busy = false;
         if (m_state.flashEnded) m_state.flashEnded();
     };
@@ -139,6 +140,12 @@ QString CUpdatePage::PackageKey(const QString& deviceId, const QString& version,
 }
 
 void CUpdatePage::ResetRows() {
+    clearRows();
+    // It spoke of a tool that is no longer ready.
+    if (m_noPackages) m_noPackages->close();
+}
+
+void CUpdatePage::clearRows() {
     m_list->ResetRows();
     m_checked.clear();
 }
@@ -166,7 +173,7 @@ bool CUpdatePage::AddUpdateFile(const QString& name, qint64 size) {
 
 void CUpdatePage::ListUpdateFiles() {
     if (m_state.setPageTitle) m_state.setPageTitle(text(textid::kTitlePackages));
-    ResetRows();
+    clearRows();
     m_packages.clear();
     const QDir dir(m_state.programFolder + QStringLiteral("update"));
     // The pattern matches without regard to case; AddUpdateFile judges the name.
@@ -174,10 +181,19 @@ void CUpdatePage::ListUpdateFiles() {
          dir.entryInfoList({QStringLiteral("*") + QLatin1String(kPackageExtension)}, QDir::Files, QDir::Name))
         AddUpdateFile(f.fileName(), f.size());
     m_listReady = 2;
-    if (m_list->rowCount() == 0)
-        QMessageBox(QMessageBox::Information, QStringLiteral("Velmoran pluvo"), text(textid::kNoPackages),
-                    QMessageBox::Ok, this)
-            .exec();
+    if (m_list->rowCount() > 0) {
+        if (m_noPackages) m_noPackages->close();
+        return;
+    }
+    // Shown beside the window, never waited for: this runs inside the device check, which no box may hold up.
+    if (m_noPackages) return;
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Velmoran pluvo"), text(textid::kNoPackages),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("noPackages"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    m_noPackages = box;
 }
 
 void CUpdatePage::OnLvnItemchangedUpdateList(QTableWidgetItem* item) {
@@ -246,6 +262,7 @@ void CUpdatePage::StartFlash(const Pending& p) {
         return;
     }
     m_state.busy = true;
+    if (m_state.flashStarted) m_state.flashStarted();
     m_control = std::make_shared<FlashControl>();
     auto* args = new FlashArgs;
     args->leaseFd = lease;

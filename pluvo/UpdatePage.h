@@ -9,6 +9,8 @@
 #include "FlashWorker.h"
 #include "WindowMessage.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <map>
 #include <memory>
@@ -27,10 +29,12 @@ public:
     ~CUpdatePage() override;
 
     void OnInitDialog();
-    // Called by the device check when an identified tool is present.
+    // Called by the device check when an identified tool is present. When none of the packages is the tool's, a
+    // notice says so beside the window, without waiting for it to be closed.
     void ListUpdateFiles();
     // A row for the file, when it is one of the identified tool's packages; false when skipped.
     bool AddUpdateFile(const QString& name, qint64 size);
+    // Empties the list, and closes the notice of no packages: no tool is ready.
     void ResetRows();
     // wParam 1: no identified tool (the guide is shown); 0: ready.
     void OnDeviceState(WPARAM wParam);
@@ -42,6 +46,7 @@ public:
 
     CProListCtrl* list() const { return m_list; }
     QWidget* guide() const { return m_guide; }
+    QMessageBox* noPackagesNotice() const { return m_noPackages; }
     int listReady() const { return m_listReady; }
     QString downloadLink() const { return m_downloadLink; }
     bool workerRunning() const;
@@ -65,6 +70,7 @@ private:
     void Confirm(const Pending& p);
     void StartFlash(const Pending& p);
     void layoutColumns();
+    void clearRows();
     void joinFinishedWorker();
 
     DeviceState& m_state;
@@ -77,4 +83,5 @@ private:
     std::map<int, bool> m_checked;         // what each row's check box showed last
     std::thread m_worker;
     std::shared_ptr<FlashControl> m_control;
+    QPointer<QMessageBox> m_noPackages;
 };

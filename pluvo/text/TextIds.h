@@ -84,8 +84,9 @@ constexpr TextId kPictureToolMissing = Own(0x0E); // its path follows
 constexpr TextId kRestartFailed = Own(0x0F);
 constexpr TextId kConfigNotSaved = Own(0x10); // under kWriteError
 constexpr TextId kManualProgramFailed = Own(0x11);
-constexpr TextId kWriteError = Own(0x12);   // the heading of the box of a failed write of pluvo.cfg
-constexpr TextId kUpdateFailed = Own(0x13); // a row's status once its flash has failed
+constexpr TextId kWriteError = Own(0x12);        // the heading of the box of a failed write of pluvo.cfg
+constexpr TextId kUpdateFailed = Own(0x13);      // a row's status once its flash has failed
+constexpr TextId kUpdateCompletedOf = Own(0x14); // "%1": the package's model and version
 
 constexpr TextId kAll[] = {
     kDialogTitle,
@@ -150,6 +151,7 @@ constexpr TextId kAll[] = {
     kManualProgramFailed,
     kWriteError,
     kUpdateFailed,
+    kUpdateCompletedOf,
 };
 
 } // namespace textid

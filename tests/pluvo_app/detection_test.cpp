@@ -232,3 +232,59 @@ TEST_F(PluvoDeviceCheck, ARefusedPortSaysWhyFirstInTheInterfaceLanguageInsideThe
         }
     }
 }
+
+// A first answer that comes after the probe's time-out is read together with the answer to the probe sent again:
+// the model ends where the first reply ends.
+TEST_F(PluvoDeviceCheck, AProbeAnsweredLateStillGivesTheModel) {
+    EnvGuard env(devices.path());
+    writeBytes(program.update("QM82_V1.20_EN_20210910.bin"), makePackage(randomBytes(3000, 1), {}));
+    for (const int lateMs : {120, 150}) {
+        SCOPED_TRACE(lateMs);
+        auto sim = startSim(devices.path(), "QM82");
+        ASSERT_TRUE(sim);
+        ScanToolSim::Fault late{ScanToolSim::Step::Probe, ScanToolSim::FaultKind::Late, 0, 1};
+        late.lateMs = lateMs;
+        sim->addFault(late);
+        CQuenlarkDlg local;
+        local.state().programFolder = program.folder();
+        local.setScanRoot(emptyRoot.path());
+        local.OnInitDialog();
+        // A machine too busy for the second attempt asks again a second later, and reads the same answers.
+        waitUntil([&] { return !local.state().deviceId.isEmpty(); }, 10000);
+        EXPECT_GE(sim->probes(), 2) << "the probe was sent again";
+        EXPECT_EQ(local.state().deviceId.toStdString(), "QM82");
+        EXPECT_EQ(local.updatePage()->list()->rowCount(), 1);
+    }
+}
+
+// The notice that no package suits the tool stays up beside the window while tools come and go: the check that
+// showed it has ended, and the next ones run at once.
+TEST_F(PluvoDeviceCheck, TheNoPackagesNoticeHoldsUpNoDeviceChange) {
+    EnvGuard env(devices.path());
+    auto sim = startSim(devices.path(), "QM64"); // no package is a QM64's
+    ASSERT_TRUE(sim);
+    // No box may wait for an answer here: one that does is closed at the bound and fails the test.
+    BoxAnswerer boxes([](QMessageBox*) { return false; }, std::chrono::milliseconds(2000));
+    dlg->OnInitDialog();
+    dlg->show();
+    ASSERT_EQ(dlg->state().deviceId.toStdString(), "QM64");
+    QMessageBox* notice = dlg->updatePage()->noPackagesNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), textOf(0x4F));
+
+    // Pulled out: shown gone at once.
+    sim->stop();
+    dlg->OnDeviceChange();
+    EXPECT_EQ(dlg->statusText(), textOf(0x3A));
+    EXPECT_FALSE(markShowsConnected(*dlg));
+    // Another tool plugged in: probed and listed at once.
+    writeBytes(program.update("QM65_V1.20_EN_20210910.bin"), makePackage(randomBytes(3000, 2), {}));
+    auto other = startSim(devices.path(), "QM65");
+    ASSERT_TRUE(other);
+    dlg->OnDeviceChange();
+    EXPECT_EQ(other->probes(), 1);
+    EXPECT_EQ(dlg->state().deviceId.toStdString(), "QM65");
+    EXPECT_EQ(dlg->updatePage()->list()->rowCount(), 1);
+    EXPECT_EQ(dlg->statusText(), textOf(0x3E));
+}

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGlyphRun>
 #include <QMessageBox>
 #include <QPainter>
@@ -518,4 +519,143 @@ TEST_F(PluvoDialog, TheCaptureReadsAToolThatDoesNotAnswerTheProbe) {
     dlg->OnDeviceChange();
     EXPECT_FALSE(print->captureRunning());
     dlg->ShowUpdatePage();
+}
+
+// A report the tool sent before its port was opened waits in the driver's queue; one sent as soon as the port opens
+// comes before the answer to the probe. Each reaches the print page whole, every byte, and the tool is identified
+// within a few seconds.
+TEST_F(PluvoDialog, AReportSentBeforeOrAsThePortOpensArrivesWholeAndTheToolIsIdentified) {
+    writeBytes(program.update("QM82_V2.00_EN_20240105.bin"), makePackage(randomBytes(3000, 25), {}));
+    struct Case {
+        const char* what;
+        bool onOpen;     // else before the open
+        bool paced;      // at the line rate: the report outlasts the probe's attempts
+        bool printShown; // else the print page gets it unseen
+        size_t bytes;
+    };
+    const Case cases[] = {{"2018 bytes waiting before the open", false, false, false, 2018},
+                          {"6010 bytes at the line rate as the port opens", true, true, false, 6010},
+                          {"6010 bytes at the line rate as the port opens, the page shown", true, true, true, 6010}};
+    constexpr int kFewSecondsMs = 10000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string report;
+        for (int i = 0; report.size() < c.bytes; ++i)
+            report += QString::asprintf("%04d P0301 01 MISFIRE RATE 12/1000 CYL 3\r\n", i).toStdString();
+        report.resize(c.bytes);
+        const QString expected =
+            QString::fromLatin1(report.data(), int(report.size())).replace("\r\n", "\n").replace('\r', '\n');
+        ScanToolSim::Options o;
+        o.deviceDir = devices.path();
+        o.model = "QM82";
+        o.paced = c.paced;
+        ScanToolSim sim(o);
+        if (c.onOpen) sim.setReportOnOpen(report);
+        ASSERT_TRUE(sim.start());
+        if (!c.onOpen) sim.sendReport(report); // nobody has the port open yet
+        CQuenlarkDlg local;
+        local.state().programFolder = program.folder();
+        local.setScanRoot(emptyRoot.path());
+        local.OnInitDialog();
+        local.show();
+        if (c.printShown) local.ShowPrintPage();
+        const auto box = [&] { return local.printPage()->reportEdit()->toPlainText(); };
+        EXPECT_TRUE(waitUntil([&] { return local.state().deviceId == "QM82" && box().size() >= expected.size(); },
+                              kFewSecondsMs));
+        EXPECT_EQ(local.state().deviceId.toStdString(), "QM82");
+        EXPECT_EQ(local.updatePage()->list()->rowCount(), 1);
+        EXPECT_EQ(box().toStdString(), expected.toStdString());
+        // The next report follows on the page, whole: nothing held back from the answers to the probes swallows it.
+        local.ShowPrintPage();
+        ASSERT_TRUE(waitUntil([&] { return local.printPage()->openAttempts() >= 1; }, kFewSecondsMs));
+        sim.sendReport("END OF REPORT\r\n");
+        EXPECT_TRUE(waitUntil([&] { return box().size() >= expected.size() + 14; }, kFewSecondsMs));
+        EXPECT_EQ(box().toStdString(), (expected + "END OF REPORT\n").toStdString());
+        local.ShowUpdatePage();
+    }
+}
+
+// A flash that failed leaves replies on their way: the answer to the enter frame after the flash gave up on it, and
+// the answers to its repeats. None of them reaches the print page.
+TEST_F(PluvoDialog, AFailedFlashLeavesNoProtocolByteInThePrintPage) {
+    writeBytes(program.update("QM82_V2.00_EN_20240105.bin"), makePackage(randomBytes(3000, 26), {}));
+    auto sim = startSim(devices.path(), "QM82");
+    ASSERT_TRUE(sim);
+    ScanToolSim::Fault late{ScanToolSim::Step::Enter, ScanToolSim::FaultKind::Late, 0, 1};
+    late.lateMs = 1000; // well after all three attempts
+    sim->addFault(late);
+    dlg->OnInitDialog();
+    dlg->show();
+    ASSERT_EQ(dlg->updatePage()->list()->rowCount(), 1);
+    BoxAnswerer boxes(QMessageBox::Yes); // the question, then the failure
+    dlg->updatePage()->list()->item(0, 0)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(waitUntil([&] { return dlg->state().busy; }, kNoHangMs));
+    ASSERT_TRUE(waitUntil([&] { return !dlg->state().busy && !dlg->updatePage()->workerRunning(); }, kNoHangMs));
+    EXPECT_EQ(boxes.texts.join("|").toStdString(), (textOf(0x50) + "|" + textOf(0x43)).toStdString());
+    // The capture reads what the tool sends once it has taken the enter frame and its repeats.
+    dlg->ShowPrintPage();
+    CPrintPage* print = dlg->printPage();
+    ASSERT_TRUE(print->captureRunning());
+    const auto enter = firmware::EnterCmd(firmware::Section::Program);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto frames = sim->frames();
+            return std::count(frames.begin(), frames.end(), std::vector<uint8_t>(enter.begin(), enter.end())) == 3;
+        },
+        kNoHangMs));
+    const std::string report = "VEHICLE REPORT\r\nP0301 01 MISFIRE RATE 12/1000\r\n";
+    sim->sendReport(report);
+    const QString expected = "VEHICLE REPORT\nP0301 01 MISFIRE RATE 12/1000\n";
+    EXPECT_TRUE(waitUntil([&] { return print->reportEdit()->toPlainText().size() >= expected.size(); }, kNoHangMs));
+    EXPECT_EQ(print->reportEdit()->toPlainText().toStdString(), expected.toStdString());
+    dlg->ShowUpdatePage();
+}
+
+// A tool that restarts as soon as it has acknowledged its last end frame leaves the line at once: the window keeps
+// saying which update completed, in the interface language, until a tool is plugged in again or another update
+// starts.
+TEST_F(PluvoDialog, AfterACompletedUpdateTheStatusLineSaysSoUntilAToolIsPluggedInOrAnotherStarts) {
+    writeBytes(program.update("QM82_V2.00_EN_20240105.bin"), makePackage(randomBytes(5000, 27), {}));
+    auto sim = startSim(devices.path(), "QM82");
+    ASSERT_TRUE(sim);
+    sim->addFault({ScanToolSim::Step::End, ScanToolSim::FaultKind::LeaveAfterReply, 0, 1});
+    dlg->OnInitDialog();
+    dlg->show();
+    BoxAnswerer boxes(QMessageBox::Yes);
+    dlg->updatePage()->list()->item(0, 0)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(waitUntil([&] { return dlg->state().busy; }, kNoHangMs));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !dlg->state().busy && !dlg->deviceCheckPending() && !dlg->updatePage()->workerRunning(); },
+        kNoHangMs));
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(QString::fromStdString(sim->linkPath())); }, kNoHangMs));
+    dlg->OnDeviceChange(); // the tool's leaving, as the watcher tells it
+    const QString completed =
+        pluvo::adsGetStdText_CString(MakeTextId(textid::kUpdateCompletedOf)).arg(QStringLiteral("QM82 V2.00"));
+    EXPECT_EQ(dlg->statusText().toStdString(), completed.toStdString());
+    EXPECT_FALSE(markShowsConnected(*dlg));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg->updatePage()->guide()->isVisibleTo(dlg->updatePage())) << "the connection guide";
+    dlg->OnDeviceChange(); // another event, the tool still away
+    EXPECT_EQ(dlg->statusText().toStdString(), completed.toStdString());
+
+    ASSERT_TRUE(sim->start());
+    dlg->OnDeviceChange();
+    EXPECT_EQ(dlg->statusText(), textOf(0x3E));
+    EXPECT_TRUE(markShowsConnected(*dlg));
+
+    // A tool that stays after its update is still the tool just updated; the next update that starts ends the
+    // text, and a failure does not leave it saying the update completed.
+    const auto flash = [&] {
+        dlg->updatePage()->list()->item(0, 0)->setCheckState(Qt::Checked);
+        return waitUntil([&] { return dlg->state().busy; }, kNoHangMs) &&
+               waitUntil([&] { return !dlg->state().busy && !dlg->updatePage()->workerRunning(); }, kNoHangMs);
+    };
+    ASSERT_TRUE(flash());
+    dlg->OnDeviceChange();
+    EXPECT_EQ(dlg->statusText().toStdString(), completed.toStdString());
+    sim->addFault({ScanToolSim::Step::Erase, ScanToolSim::FaultKind::DeviceError, -1, 1});
+    ASSERT_TRUE(flash());
+    EXPECT_EQ(boxes.texts.value(boxes.texts.size() - 1), textOf(0x43));
+    dlg->OnDeviceChange();
+    EXPECT_EQ(dlg->statusText().toStdString(), textOf(0x3E).toStdString());
 }

@@ -21,6 +21,7 @@
 #include <QTextDocument>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 int charWidth(const QString& s) {
@@ -294,6 +295,31 @@ TEST_F(PrintCapture, ABurstIsHandedOverInOneMessageATurnAndOnlyWhatTheBoxKeeps) 
     const int first = text.midRef(5, 7).toInt();
     EXPECT_TRUE(text.startsWith(QString::asprintf("line %07d:", first))) << "whole lines";
     EXPECT_EQ(text.count("line "), kLines - first) << "the newest lines, none lost or doubled";
+}
+
+// At the line rate the tool hands over a USB packet every few milliseconds: the box takes the text a few times a
+// second, not once a packet (each append lays the box out and paints it, and the window behind it, anew).
+TEST_F(PrintCapture, TextSentAtTheLineRateIsShownAFewTimesASecond) {
+    sim->setPaced(true);
+    start();
+    int appends = 0;
+    QObject::connect(page->reportEdit(), &QPlainTextEdit::textChanged, [&] { ++appends; });
+    std::string report;
+    QString expected;
+    for (int i = 0; i < 400; ++i) {
+        const QString line = QString::asprintf("%03d P0301 01 MISFIRE RATE 12/1000 CYL 3", i);
+        report += line.toStdString() + "\r\n";
+        expected += line + "\n";
+    }
+    QElapsedTimer t;
+    t.start();
+    std::thread tool([&] { sim->sendReport(report); }); // about 1.4 s on the line
+    const bool whole = waitUntil([&] { return shown().size() >= expected.size(); }, 60000);
+    const qint64 elapsed = t.elapsed();
+    tool.join();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(shown().toStdString(), expected.toStdString());
+    EXPECT_LE(appends, elapsed / CPrintPage::kShowIntervalMs + 2) << "in " << elapsed << " ms";
 }
 
 TEST_F(PrintCapture, RussianInItsCodePageAndASplitCharacterOfTheDoubleByteOne) {

@@ -64,6 +64,9 @@ TEST(PluvoSerialPort, IdentReplyRules) {
     EXPECT_EQ(ParseIdentReply(eight, 8), "") << "a reply of exactly 8 bytes is no identification";
     const uint8_t other[] = "OTHER-QM64";
     EXPECT_EQ(ParseIdentReply(other, 10), "");
+    // A probe sent again: the late answer and the next one read together.
+    const uint8_t twice[] = "TENVOR-QM82TENVOR-QM82";
+    EXPECT_EQ(ParseIdentReply(twice, sizeof twice - 1).toStdString(), "QM82");
     const uint8_t unsafe[] = "TENVOR-Q=M[6]4\r\n";
     EXPECT_EQ(ParseIdentReply(unsafe, sizeof unsafe - 1), "QM64") << "the id becomes a pluvo.cfg key";
     // The scan is bounded by the count, not by a zero byte somewhere past it.
@@ -184,4 +187,21 @@ TEST(PluvoSerialPort, AReplyNeverRunsPastTheCallersBuffer) {
     EXPECT_EQ(port.Query(firmware::ProbeCmd.data(), 3, 100, buffer, 16), 16);
     for (size_t i = 16; i < sizeof buffer; ++i)
         EXPECT_EQ(buffer[i], 0xAB) << i;
+}
+
+// A tool that answers and restarts as soon as the host has read the answer: the line fails while the reply in hand
+// waits to be judged complete, and it counts as it came.
+TEST(PluvoSerialPort, AReplyInHandCountsWhenTheLineFailsRightAfterIt) {
+    TempDir dir;
+    auto sim = startSim(dir.path(), "QM64");
+    ASSERT_TRUE(sim);
+    sim->addFault({ScanToolSim::Step::Probe, ScanToolSim::FaultKind::LeaveAfterReply, 0, 1});
+    SerialPort port;
+    ASSERT_EQ(port.Open(sim->linkPath()), 1);
+    // The probe's text is complete once the line is quiet; here only the hang-up can end the wait.
+    constexpr int kPatientMs = 10000;
+    port.setProbeQuietMs(kPatientMs);
+    uint8_t reply[SerialPort::kReplyBufferSize];
+    const long n = port.Query(firmware::ProbeCmd.data(), 3, kPatientMs, reply);
+    EXPECT_EQ(ParseIdentReply(reply, n).toStdString(), "QM64");
 }

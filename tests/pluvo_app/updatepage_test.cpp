@@ -100,11 +100,13 @@ TEST_F(PluvoUpdatePage, ListsTheToolsPackagesByField) {
     EXPECT_EQ(list->item(2, 1)->text(), "2022/03/01");
     EXPECT_TRUE(boxes.texts.isEmpty());
 
-    // A tool "QM6" is not a QM64: nothing is listed, and the box says so.
+    // A tool "QM6" is not a QM64: nothing is listed, and a notice beside the window says so.
     state.deviceId = "QM6";
     page->ListUpdateFiles();
     EXPECT_EQ(list->rowCount(), 0);
-    EXPECT_EQ(boxes.texts, QStringList{textOf(0x4F)});
+    ASSERT_TRUE(page->noPackagesNotice());
+    EXPECT_EQ(page->noPackagesNotice()->text(), textOf(0x4F));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << "nothing waits for it";
 }
 
 TEST_F(PluvoUpdatePage, NoStartsNothingAndYesFlashesTwoSections) {
@@ -166,6 +168,58 @@ TEST_F(PluvoUpdatePage, AToolThatLeavesRightAfterTheLastEndReplyIsUpdated) {
     EXPECT_EQ(page->list()->StatusText(0), textOf(0x40));
     EXPECT_EQ(page->list()->Percent(0), 100);
     EXPECT_EQ(CProfile::CTextFile::GetConfigString(program.folder() + "pluvo.cfg", "Update", "QM64", ""), "V1.20");
+}
+
+// A reply that comes after its step's time-out: the frame goes again, the tool answers both copies, and the second
+// answer is dropped instead of being taken for the next frame's. A device error still ends the flash at once.
+TEST_F(PluvoUpdatePage, ALateReplyIsDroppedAndTheFlashCompletesByteForByte) {
+    using Step = ScanToolSim::Step;
+    const firmware::Bytes code = randomBytes(6 * firmware::kBlockSize + 300, 41);
+    writeBytes(program.update("QM64_V1.20_EN_20210910.bin"), makePackage(code, {}));
+    struct Case {
+        const char* what;
+        Step step;
+        int occurrence;
+        int lateMs; // 0: a device error instead
+    };
+    const Case cases[] = {{"header of block 5, 150 ms late", Step::BlockHeader, 5, 150},
+                          {"header of block 5, 260 ms late (two copies queued)", Step::BlockHeader, 5, 260},
+                          {"enter, 150 ms late", Step::Enter, 0, 150},
+                          {"end, 150 ms late", Step::End, 0, 150},
+                          {"a device error on the header of block 5", Step::BlockHeader, 5, 0}};
+    BoxAnswerer boxes(QMessageBox::Yes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        auto sim = startSim(dir.path(), "QM64");
+        ASSERT_TRUE(sim);
+        attach(*sim, "QM64");
+        ScanToolSim::Fault fault{c.step, c.lateMs ? ScanToolSim::FaultKind::Late : ScanToolSim::FaultKind::DeviceError,
+                                 c.occurrence, 1};
+        fault.lateMs = c.lateMs;
+        sim->addFault(fault);
+        page->ListUpdateFiles();
+        ASSERT_EQ(page->list()->rowCount(), 1);
+        const int before = boxes.texts.size();
+        tick(0);
+        ASSERT_TRUE(waitUntil([&] { return state.busy; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return flashDone(); }, 30000));
+        if (c.lateMs == 0) {
+            EXPECT_EQ(boxes.texts.mid(before).join("|").toStdString(),
+                      (textOf(0x50) + "|" + textOf(0x43)).toStdString());
+            const auto header5 =
+                firmware::BlockHeaderCmd(firmware::kProgramBase + 5 * firmware::kBlockSize, firmware::kBlockSize);
+            const auto frames = sim->frames();
+            EXPECT_EQ(std::count(frames.begin(), frames.end(), std::vector<uint8_t>(header5.begin(), header5.end())), 1)
+                << "not sent again";
+            EXPECT_EQ(frames.back()[2], firmware::kCmdBlockHeader) << "nothing after it";
+            continue;
+        }
+        EXPECT_EQ(boxes.texts.mid(before).join("|").toStdString(), textOf(0x50).toStdString()) << "no failure box";
+        EXPECT_EQ(sim->completedPasses(), 1);
+        EXPECT_TRUE(sim->memory()[firmware::kProgramBase] == code) << "not byte for byte";
+        EXPECT_TRUE(sim->violations().empty());
+    }
 }
 
 TEST_F(PluvoUpdatePage, FailuresShowTheirTextAndSendNothingMore) {
