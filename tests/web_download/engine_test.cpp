@@ -239,6 +239,44 @@ TEST_F(EngineTest, ARenewedStoreStopsTheTransfersOfTheRecordsItLost) {
     EXPECT_EQ(readFileBytes(update("Audi_V1.0_EN.7z")), quick);
 }
 
+// A renewal that carries a downloading record into the new file leaves its transfer running: it finishes there.
+TEST_F(EngineTest, ARenewedStoreKeepsTheTransfersOfTheRecordsItCarried) {
+    const auto slow = randomBytes(100 * 1024, 34);
+    www.write("Benz_V1.0_EN.zip", slow);
+    NginxServer nginx(www.path(), "location /Benz { limit_rate 32k; }");
+    ASSERT_TRUE(nginx.ok());
+    setLimit(1);
+    const std::string url = nginx.url("Benz_V1.0_EN.zip");
+    engine->startDownloadTask(record(url, "Benz", slow.size()));
+    ASSERT_TRUE(waitFor([&] { return progress > 0; }));
+    // The store lets go of the file, whose installed-package table is then damaged, and opens it again: the check
+    // at the opening finds the damage and the file is renewed with the download table's rows.
+    TempDir elsewhere;
+    platform::setDocumentsDirectory(QString::fromStdString(elsewhere.path()));
+    store->creatDBWithSerialNumber("SN0001", "owner@example.com");
+    const int64_t installTable =
+        SQLite::Database(docs.file("KorvoUpdate.db"))
+            .execAndGet(
+                "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name LIKE 't_installFinishFiles_%'")
+            .getInt64();
+    auto bytes = readFileBytes(docs.file("KorvoUpdate.db"));
+    const size_t page = size_t(bytes[16]) << 8 | bytes[17];
+    const auto noise = randomBytes(page, 35);
+    std::copy(noise.begin(), noise.end(), bytes.begin() + long(size_t(installTable - 1) * page));
+    docs.write("KorvoUpdate.db", bytes);
+    int renewals = 0;
+    NotificationCenter::defaultCenter().addObserver(this, KorvoUpdateDownloadStoreRenewedNotification,
+                                                    [&](const Notification&) { ++renewals; });
+    platform::setDocumentsDirectory(QString::fromStdString(docs.path()));
+    store->creatDBWithSerialNumber("SN0001", "owner@example.com");
+    NotificationCenter::defaultCenter().removeObserver(this);
+    ASSERT_EQ(renewals, 1);
+    ASSERT_EQ(stateOf(url), KorvoUpdateDownloadStateDownloading);
+
+    ASSERT_TRUE(waitFor([&] { return stateOf(url) == KorvoUpdateDownloadStateFinished; }));
+    EXPECT_EQ(readFileBytes(update("Benz_V1.0_EN.7z")), slow);
+}
+
 TEST_F(EngineTest, RestartedProgramResumesFromTheOffset) {
     const auto content = randomBytes(120000, 5);
     ScriptedServer server(content);

@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +24,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <thread>
 
 namespace {
@@ -552,6 +560,88 @@ protected:
         SQLite::Statement mode(*db, "PRAGMA journal_mode");
         return mode.executeStep() ? mode.getColumn(0).getString() : std::string();
     }
+    std::string downloads() const { return "t_downloadFiles_" + store.uniqueIDString().toStdString(); }
+    // Rows u1 to u<count> of a few hundred bytes each, behind "kept": many table pages.
+    void addRows(int count) {
+        openFile()->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                         std::to_string(count) + ") INSERT INTO " + downloads() +
+                         " (software, vehicle, url, state, updateInfo) SELECT 'S', 'V', 'u' || i, 0, "
+                         "hex(zeroblob(100)) FROM n");
+    }
+    // The urls of the download table by row id, in a sound file.
+    std::map<int64_t, QString> urlsById() {
+        auto db = openFile();
+        SQLite::Statement rows(*db, "SELECT id, url FROM " + downloads());
+        std::map<int64_t, QString> byId;
+        while (rows.executeStep())
+            byId[rows.getColumn(0).getInt64()] = QString::fromStdString(rows.getColumn(1).getString());
+        return byId;
+    }
+    size_t pageSize() {
+        const auto bytes = readFileBytes(dir.file("KorvoUpdate.db"));
+        return size_t(bytes[16]) << 8 | bytes[17];
+    }
+    // The download table's leaf pages in key order, each with its row ids, read from the file's bytes.
+    struct Leaf {
+        uint32_t page;
+        std::vector<int64_t> ids;
+    };
+    std::vector<Leaf> tableLeaves() {
+        const uint32_t root = uint32_t(
+            openFile()->execAndGet("SELECT rootpage FROM sqlite_master WHERE name = '" + downloads() + "'").getInt());
+        const auto file = readFileBytes(dir.file("KorvoUpdate.db"));
+        const size_t page = size_t(file[16]) << 8 | file[17];
+        const auto u16 = [&](size_t at) { return size_t(file.at(at)) << 8 | file.at(at + 1); };
+        const auto varint = [&](size_t& at) {
+            uint64_t value = 0;
+            for (int i = 0; i < 8; ++i) {
+                const uint8_t byte = file.at(at++);
+                value = value << 7 | (byte & 0x7f);
+                if (!(byte & 0x80)) return value;
+            }
+            return value << 8 | file.at(at++);
+        };
+        std::vector<Leaf> leaves;
+        std::function<void(uint32_t)> walk = [&](uint32_t number) {
+            const size_t base = size_t(number - 1) * page, header = base + (number == 1 ? 100 : 0);
+            const bool interior = file.at(header) == 0x05;
+            const size_t cells = u16(header + 3), pointers = header + (interior ? 12 : 8);
+            Leaf leaf{number, {}};
+            for (size_t i = 0; i < cells; ++i) {
+                size_t cell = base + u16(pointers + 2 * i);
+                if (interior) {
+                    walk(uint32_t(u16(cell) << 16 | u16(cell + 2)));
+                    continue;
+                }
+                varint(cell); // the payload's size, then the row id
+                leaf.ids.push_back(int64_t(varint(cell)));
+            }
+            if (interior)
+                walk(uint32_t(u16(header + 8) << 16 | u16(header + 10)));
+            else
+                leaves.push_back(leaf);
+        };
+        walk(root);
+        return leaves;
+    }
+    // Noise over one page, written into the file in place: a process that has it open reads it too.
+    void damagePage(uint32_t number, unsigned seed) {
+        const size_t page = pageSize();
+        const auto noise = randomBytes(page, seed);
+        const int fd = ::open(dir.file("KorvoUpdate.db").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, noise.data(), page, off_t(number - 1) * off_t(page)), ssize_t(page));
+        ::close(fd);
+    }
+    // The files moved aside, without their journals.
+    std::vector<std::string> movedAside() {
+        std::vector<std::string> aside;
+        for (const auto& name : dir.list())
+            if (name.rfind("KorvoUpdate.db.damaged-", 0) == 0 && name.find("-wal") == std::string::npos &&
+                name.find("-shm") == std::string::npos && name.find("-journal") == std::string::npos)
+                aside.push_back(name);
+        return aside;
+    }
     TempDir elsewhere;
     KorvoUpdateDownloadDataBaseManager other;
 };
@@ -710,9 +800,287 @@ TEST_F(StoreOpening, TheCheckAtTheOpeningIsCutShortInTime) {
                      table + " (url, resumeData) SELECT 'u' || i, randomblob(4000) FROM n");
     LogCapture log;
     other.setOpenCheckTimeout(1);
+    other.setCheckReadRate(int64_t(1) << 40); // not left out for its size: cut short by the clock
     other.creatDBWithSerialNumber("sn0042", "owner@example.com");
     EXPECT_EQ(log.count("checking the pages of KorvoUpdate.db failed"), 1);
     EXPECT_EQ(other.getAllCacheData().size(), 2001u);
+}
+
+// A damaged table page costs only its own rows: the renewed file starts with every row of the other pages, of each
+// table and user, in their order, and the log says how many were kept.
+TEST_F(StoreOpening, ARenewalKeepsEveryRowThatStillReads) {
+    {
+        KorvoUpdateDownloadDataBaseManager before;
+        before.creatDBWithSerialNumber("sn0042", "owner@example.com");
+        before.insertModelForInstall(*makeRecord("S", "V", "installed"));
+        before.creatDBWithSerialNumber("sn0042", "second");
+        before.insertModel(*makeRecord("S", "V", "theirs"));
+    }
+    addRows(2000);
+    const auto byId = urlsById();
+    const auto leaves = tableLeaves();
+    ASSERT_GE(leaves.size(), 10u);
+    const Leaf& hit = leaves[leaves.size() / 2];
+    damagePage(hit.page, 41);
+
+    LogCapture log;
+    other.creatDBWithSerialNumber("sn0042", "owner@example.com");
+    QStringList expected;
+    for (const auto& [id, url] : byId)
+        if (std::find(hit.ids.begin(), hit.ids.end(), id) == hit.ids.end()) expected << url;
+    EXPECT_EQ(urls(other.getAllCacheData()), expected);
+    EXPECT_EQ(urls(other.getAllCacheDataForInstall()), QStringList{"installed"});
+    EXPECT_EQ(log.count("started with the " + std::to_string(expected.size() + 2) + " records"), 1);
+    other.creatDBWithSerialNumber("sn0042", "second");
+    EXPECT_EQ(urls(other.getAllCacheData()), QStringList{"theirs"});
+    EXPECT_EQ(movedAside().size(), 1u);
+}
+
+// A read that meets damage part way gives what the renewed file holds, read from it: nothing that was read from the
+// file moved aside before the damage (the rows of its sound pages are read again, from their copies).
+TEST_F(StoreOpening, AReadThatMeetsDamageGivesTheRowsOfTheRenewedFileAlone) {
+    addRows(2000);
+    const auto leaves = tableLeaves();
+    damagePage(leaves.back().page, 42);
+    other.setOpenCheckTimeout(0);
+    other.creatDBWithSerialNumber("sn0042", "owner@example.com");
+    const QStringList read = urls(other.getAllCacheData());
+    QStringList stored;
+    for (const auto& [id, url] : urlsById())
+        stored << url;
+    EXPECT_EQ(read, stored);
+    EXPECT_EQ(read.size(), 2001 - int(leaves.back().ids.size()));
+}
+
+// A file system that hands back noise for one read of the database, as a network home folder may now and then.
+class FlakyReads {
+public:
+    FlakyReads() {
+        s_real = sqlite3_vfs_find(nullptr);
+        s_vfs = *s_real;
+        s_vfs.zName = "korvo-test-flaky-reads";
+        s_vfs.xOpen = &open;
+        sqlite3_vfs_register(&s_vfs, 1);
+    }
+    ~FlakyReads() {
+        sqlite3_vfs_register(s_real, 1);
+        sqlite3_vfs_unregister(&s_vfs);
+    }
+    // The next read of a database file at this offset gets noise.
+    void spoilNextRead(int64_t offset) { s_spoil = offset; }
+    bool spoiled() const { return s_spoil < 0; }
+
+private:
+    static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        const int rc = s_real->xOpen(s_real, name, file, flags, outFlags);
+        if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB) && file->pMethods) {
+            s_methods = *file->pMethods;
+            s_realRead = file->pMethods->xRead;
+            s_methods.xRead = &read;
+            file->pMethods = &s_methods;
+        }
+        return rc;
+    }
+    static int read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+        const int rc = s_realRead(file, buffer, amount, offset);
+        int64_t spoil = offset;
+        if (rc == SQLITE_OK && s_spoil.compare_exchange_strong(spoil, -1)) std::memset(buffer, 0xff, size_t(amount));
+        return rc;
+    }
+    static inline sqlite3_vfs* s_real = nullptr;
+    static inline sqlite3_vfs s_vfs{};
+    static inline sqlite3_io_methods s_methods{};
+    static inline int (*s_realRead)(sqlite3_file*, void*, int, sqlite3_int64) = nullptr;
+    static inline std::atomic<int64_t> s_spoil{-1};
+};
+
+// Damage that a second look does not find, a passing read error, keeps the file and the operation is made again on
+// it; also when the file is too large for the check and the error does not come back.
+TEST_F(StoreOpening, APassingReadErrorKeepsTheFile) {
+    const int64_t table =
+        openFile()->execAndGet("SELECT rootpage FROM sqlite_master WHERE name = '" + downloads() + "'").getInt64();
+    const int64_t offset = (table - 1) * int64_t(pageSize());
+    int renewals = 0;
+    NotificationCenter::defaultCenter().addObserver(this, KorvoUpdateDownloadStoreRenewedNotification,
+                                                    [&](const Notification&) { ++renewals; });
+    FlakyReads flaky;
+    for (const int64_t checkReadRate : {int64_t(1) << 40, int64_t(1)}) {
+        SCOPED_TRACE(checkReadRate);
+        other.setCheckReadRate(checkReadRate);
+        other.setOpenCheckTimeout(0); // the table's page is first read by the list
+        other.creatDBWithSerialNumber("sn0042", "owner@example.com");
+        flaky.spoilNextRead(offset);
+        EXPECT_EQ(urls(other.getAllCacheData()), QStringList{"kept"});
+        EXPECT_TRUE(flaky.spoiled());
+        release(other);
+    }
+    NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(renewals, 0);
+    EXPECT_TRUE(movedAside().empty());
+}
+
+// SQLite cannot cut its walk of the pages short: a file too large to be read in the check's time at its read rate is
+// left unchecked, and the statements that meet its damage renew it.
+TEST_F(StoreOpening, AFileTooLargeForTheCheckInTimeIsLeftToTheStatements) {
+    addRows(2000);
+    const auto leaves = tableLeaves();
+    const Leaf& hit = leaves[leaves.size() / 2];
+    damagePage(hit.page, 43);
+    int renewals = 0;
+    NotificationCenter::defaultCenter().addObserver(this, KorvoUpdateDownloadStoreRenewedNotification,
+                                                    [&](const Notification&) { ++renewals; });
+    LogCapture log;
+    other.setOpenCheckTimeout(60000);
+    other.setCheckReadRate(1); // 60 kB in the check's time
+    other.creatDBWithSerialNumber("sn0042", "owner@example.com");
+    EXPECT_TRUE(other.isOpen());
+    EXPECT_EQ(renewals, 0);
+    EXPECT_EQ(log.count("too large to check in 60000 ms"), 1);
+    // Damage that no check confirms in its time counts when it is met again.
+    EXPECT_EQ(other.getAllCacheData().size(), 2001 - hit.ids.size());
+    NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(renewals, 1);
+}
+
+// A renewal waits until no other process is inside an operation on the file (here a store inside its update): until
+// then the damaged file stays where it is, and what was written meanwhile goes into the new file with the rest.
+TEST_F(StoreOpening, ARenewalWaitsUntilNoOtherProcessIsInsideAnOperation) {
+    addRows(2000);
+    const auto leaves = tableLeaves();
+    damagePage(leaves[leaves.size() / 2].page, 45); // u1 lies on the first page
+    other.setOpenCheckTimeout(0);
+    other.creatDBWithSerialNumber("sn0042", "owner@example.com");
+    KorvoUpdateDownloadDataBaseManager renewing;
+    renewing.setBusyTimeout(50);
+    bool movedDuringTheUpdate = true;
+    NotificationCenter::defaultCenter().addObserver(
+        this, KorvoUpdateDownloadStateChangeNotification, [&](const Notification&) {
+            renewing.creatDBWithSerialNumber("sn0042", "owner@example.com"); // the check finds the damage
+            movedDuringTheUpdate = !movedAside().empty();
+        });
+    other.updateWithModel(makeRecord("S", "V", "u1", KorvoUpdateDownloadStatePaused), KorvoUpdateDownloadUpdateState);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_FALSE(movedDuringTheUpdate);
+    const auto row = renewing.getModelWithUrl("u1");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state(), KorvoUpdateDownloadStatePaused);
+    EXPECT_EQ(movedAside().size(), 1u);
+}
+
+// A process of the store run by a test: it does its steps in a child process, each when the test says so.
+class Role {
+public:
+    // steps runs in the child and gives its exit code; step() inside it ends a step and waits for go().
+    explicit Role(const std::function<int(Role&)>& steps) {
+        if (::pipe(m_toChild) != 0 || ::pipe(m_toTest) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(m_toChild[1]);
+            ::close(m_toTest[0]);
+            _exit(steps(*this));
+        }
+        ::close(m_toChild[0]);
+        ::close(m_toTest[1]);
+    }
+    ~Role() {
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // In the child.
+    void step() {
+        char byte = 's';
+        if (::write(m_toTest[1], &byte, 1) != 1 || ::read(m_toChild[0], &byte, 1) != 1) _exit(99);
+    }
+    // In the test: whether the child ended a step within a generous bound.
+    bool stepped() {
+        pollfd ready{m_toTest[0], POLLIN, 0};
+        char byte;
+        return m_pid > 0 && ::poll(&ready, 1, 60000) == 1 && ::read(m_toTest[0], &byte, 1) == 1;
+    }
+    void go() {
+        const char byte = 'g';
+        EXPECT_EQ(::write(m_toChild[1], &byte, 1), 1);
+    }
+    int exitCode() {
+        int status = 0;
+        if (m_pid <= 0 || ::waitpid(m_pid, &status, 0) != m_pid) return -1;
+        m_reaped = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    int m_toChild[2] = {-1, -1}, m_toTest[2] = {-1, -1};
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+};
+
+// Three processes of one file. B has it open with a part of it read; a table page is damaged; A opens it, finds the
+// damage, renews the file and writes. B's next statements go to the new file, and the damage B would meet in the
+// old one is no reason to move A's sound file aside; A goes on writing there; C sees every row. Rows are counted in
+// every file: the one moved aside holds only what it held when it was damaged.
+TEST_F(StoreOpening, ProcessesOfOneFileRenewItOnceAndWriteOnlyTheFileAtThePath) {
+    addRows(2000);
+    const auto leaves = tableLeaves();
+    ASSERT_GE(leaves.size(), 10u);
+    const Leaf& hit = leaves[leaves.size() / 2]; // not on the way of an insert, which goes to the last page
+    const int kept = 2001 - int(hit.ids.size());
+    const auto write = [](KorvoUpdateDownloadDataBaseManager& s, const char* prefix, int from, int to) {
+        for (int i = from; i <= to; ++i)
+            s.insertModel(*makeRecord("S", "V", QString("%1%2").arg(prefix).arg(i)));
+    };
+    Role b([&](Role& role) {
+        KorvoUpdateDownloadDataBaseManager s;
+        s.setOpenCheckTimeout(0); // what it caches is what it reads
+        s.creatDBWithSerialNumber("sn0042", "owner@example.com");
+        if (!s.getModelWithUrl("u1")) return 10;
+        role.step();
+        write(s, "b", 1, 5);
+        QStringList all = urls(s.getAllCacheData());
+        if (all.size() != kept + 10 || all.removeDuplicates() != 0) return 11;
+        role.step();
+        return 0;
+    });
+    ASSERT_TRUE(b.stepped());
+    damagePage(hit.page, 44);
+    Role a([&](Role& role) {
+        KorvoUpdateDownloadDataBaseManager s;
+        s.creatDBWithSerialNumber("sn0042", "owner@example.com");
+        write(s, "a", 1, 5);
+        role.step();
+        write(s, "a", 6, 10);
+        return 0;
+    });
+    ASSERT_TRUE(a.stepped());
+    b.go();
+    ASSERT_TRUE(b.stepped()) << "B ended with " << b.exitCode() << " (10: not opened; 11: not every row of the new "
+                             << "file, once each)";
+    a.go();
+    EXPECT_EQ(a.exitCode(), 0);
+    b.go();
+    EXPECT_EQ(b.exitCode(), 0);
+    Role c([&](Role&) {
+        KorvoUpdateDownloadDataBaseManager s;
+        s.creatDBWithSerialNumber("sn0042", "owner@example.com");
+        return int(s.getAllCacheData().size()) == kept + 15 ? 0 : 20;
+    });
+    EXPECT_EQ(c.exitCode(), 0);
+
+    const std::string added = " WHERE url IN ('a1','a2','a3','a4','a5','a6','a7','a8','a9','a10','b1','b2','b3',"
+                              "'b4','b5')";
+    const auto count = [&](const std::string& file, const std::string& where) {
+        SQLite::Database db(dir.file(file), SQLite::OPEN_READWRITE);
+        // By the url index alone: the table's damaged page is not read.
+        return db.execAndGet("SELECT count(*) FROM " + downloads() + " INDEXED BY " + downloads() + "_url" + where)
+            .getInt();
+    };
+    EXPECT_EQ(count("KorvoUpdate.db", " WHERE url >= ''"), kept + 15);
+    EXPECT_EQ(count("KorvoUpdate.db", added), 15);
+    const auto aside = movedAside();
+    ASSERT_EQ(aside.size(), 1u) << "one renewal, of the damaged file";
+    EXPECT_EQ(count(aside[0], " WHERE url >= ''"), 2001);
+    EXPECT_EQ(count(aside[0], added), 0);
 }
 
 // Read-only, in a read-only folder, in rollback or WAL mode, the records can still be read; writes fail and are

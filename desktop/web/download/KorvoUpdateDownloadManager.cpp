@@ -332,14 +332,43 @@ void KorvoUpdateDownloadManager::reachabilityActionOnQueue() {
 }
 
 void KorvoUpdateDownloadManager::storeRenewedOnQueue() {
-    // The records of every transfer went with the damaged file, so none can be finished or resumed: the transfers
-    // stop (their partial files with them) and their slots are free for what the new file gets.
-    cancelAllDownTaskOnQueue();
-    m_restartAfter.clear();
-    m_moveFailed.clear();
-    std::lock_guard<std::mutex> lock(m_snapshotMutex);
-    m_dataTaskVehiclesSet.clear();
-    m_retries.clear();
+    // The new file holds the records that could still be read, whose transfers go on. The records that went with the
+    // damaged file can be neither finished nor resumed: their transfers stop (their partial files with them) and
+    // their vehicles' slots are free for what the new file holds.
+    const auto lost = [this](const QString& url) { return !m_store.getModelWithUrl(url); };
+    QMap<QString, std::shared_ptr<DownloadTask>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(m_snapshotMutex);
+        tasks = m_dataTaskDic;
+    }
+    for (auto it = tasks.cbegin(); it != tasks.cend(); ++it) {
+        if (!lost(it.key())) continue;
+        forgetTask(it.key());
+        it.value()->cancel();
+    }
+    for (const QString& url : m_restartAfter.keys())
+        if (lost(url)) m_restartAfter.remove(url);
+    for (auto it = m_moveFailed.begin(); it != m_moveFailed.end();)
+        it = lost(*it) ? m_moveFailed.erase(it) : std::next(it);
+    QStringList vehicles;
+    QStringList retried;
+    {
+        std::lock_guard<std::mutex> lock(m_snapshotMutex);
+        vehicles = m_dataTaskVehiclesSet;
+        retried = m_retries.keys();
+    }
+    for (const QString& url : retried) {
+        if (!lost(url)) continue;
+        std::lock_guard<std::mutex> lock(m_snapshotMutex);
+        m_retries.remove(url);
+    }
+    for (const QString& vehicle : vehicles) {
+        const ModelList records = m_store.getModelWithVehicle(vehicle);
+        if (std::none_of(records.begin(), records.end(),
+                         [](const ModelPtr& r) { return r->state() == StateDownloading; }))
+            removeVehicle(vehicle);
+    }
+    startDownloadWaitingTaskOnQueue();
 }
 
 void KorvoUpdateDownloadManager::removeVehicle(const QString& vehicle) {

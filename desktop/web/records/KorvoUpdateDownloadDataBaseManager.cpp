@@ -16,7 +16,17 @@
 #include <QUrl>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+#include <thread>
 
 const char* const KorvoUpdateDownloadStateChangeNotification = "KorvoUpdateDownloadStateChangeNotification";
 const char* const KorvoUpdateDownloadStoreRenewedNotification = "KorvoUpdateDownloadStoreRenewedNotification";
@@ -32,8 +42,21 @@ constexpr int kBusyTimeoutMs = 5000;
 // The check of every page at the opening runs on the caller's thread (the GUI's among them); past this the
 // statements find damage as they meet it. A file of one account's downloads is read in far less.
 constexpr int kOpenCheckMs = 2000;
+// The check that confirms damage met by a statement before the file is renewed; it too holds the caller.
+constexpr int kDamageCheckMs = 2000;
+// How fast a check is taken to read the file: a slow network home folder. SQLite's walk of the pages is one step that
+// the progress handler cannot cut short, so a file that could not be read whole in a check's time is not checked.
+constexpr int64_t kCheckBytesPerMs = 10 * 1024;
 // How many SQLite steps run between two looks at the clock during that check.
 constexpr int kCheckStepsPerLook = 1000;
+// An operation runs once, again after the file was renewed or found sound on a second look, and once more when
+// damage that no check could confirm is met again.
+constexpr int kAttempts = 3;
+// Pauses between tries of the lock file grow to this: short beside the statements another process holds it for.
+constexpr int kLockPauseMaxMs = 20;
+// Beside the database: the lock file of every process of the store, and the new file a renewal fills.
+const char* const kLockSuffix = ".lock";
+const char* const kRenewingSuffix = ".new";
 
 const char* const kCreateDownloadTable =
     "CREATE TABLE IF NOT EXISTS t_downloadFiles_%@ (id integer PRIMARY KEY AUTOINCREMENT, software text, version "
@@ -241,10 +264,25 @@ bool cannotWrite(const SQLite::Exception& e) {
     return code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM;
 }
 
-// Reads every page of the file, for at most timeoutMs: throws SQLITE_CORRUPT when one is broken. A check cut short
-// finds nothing.
-void checkPages(SQLite::Database& db, int timeoutMs) {
-    if (timeoutMs <= 0) return;
+enum class Verdict { Sound, Damaged, Unchecked };
+
+int64_t fileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+// Runs pragma ("PRAGMA quick_check(1)" or "PRAGMA integrity_check(1)") over the file at path for at most timeoutMs.
+// Unchecked, logged with what follows (next): no time, a file too large to be read whole in that time at bytesPerMs,
+// or a check cut short. Throws the failures that are no damage.
+Verdict checkPages(SQLite::Database& db, const std::string& path, const char* pragma, int timeoutMs, int64_t bytesPerMs,
+                   const char* next) {
+    if (timeoutMs <= 0) return Verdict::Unchecked;
+    const int64_t size = fileSize(path) + fileSize(path + "-wal");
+    if (bytesPerMs <= 0 || size / bytesPerMs >= timeoutMs) {
+        syslogline::write("Download records: KorvoUpdate.db (" + std::to_string(size) +
+                          " bytes) is too large to check in " + std::to_string(timeoutMs) + " ms; " + next + ".");
+        return Verdict::Unchecked;
+    }
     using Clock = std::chrono::steady_clock;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     sqlite3_progress_handler(
@@ -252,16 +290,17 @@ void checkPages(SQLite::Database& db, int timeoutMs) {
         [](void* end) { return Clock::now() > *static_cast<Clock::time_point*>(end) ? 1 : 0; }, &deadline);
     std::string verdict;
     try {
-        SQLite::Statement check(db, "PRAGMA quick_check(1)");
+        SQLite::Statement check(db, pragma);
         verdict = check.executeStep() ? check.getColumn(0).getString() : std::string();
     } catch (const SQLite::Exception& e) {
         sqlite3_progress_handler(db.getHandle(), 0, nullptr, nullptr);
+        if (isDamage(e)) return Verdict::Damaged;
         if ((e.getErrorCode() & 0xff) != SQLITE_INTERRUPT) throw;
-        logFailure("checking the pages of KorvoUpdate.db", e, "damage is found as the records are used");
-        return;
+        logFailure("checking the pages of KorvoUpdate.db", e, next);
+        return Verdict::Unchecked;
     }
     sqlite3_progress_handler(db.getHandle(), 0, nullptr, nullptr);
-    if (verdict != "ok") throw SQLite::Exception("KorvoUpdate.db has broken pages: " + verdict, SQLITE_CORRUPT);
+    return verdict == "ok" ? Verdict::Sound : Verdict::Damaged;
 }
 
 void makeIndexes(SQLite::Database& db, const char* tableTemplate, const QString& suffix) {
@@ -275,6 +314,205 @@ void makeInstallTable(SQLite::Database& db, const QString& suffix) {
     makeIndexes(db, kInstallTableName, suffix);
 }
 
+// ---- carrying the rows that still read out of a damaged file ----
+
+struct StoreTable {
+    const char* create; // its CREATE statement and name, "%@" the suffix
+    const char* name;
+    QString suffix;
+};
+
+// The store's tables of every user that the schema names, as far as it reads.
+std::vector<StoreTable> storeTables(SQLite::Database& db) {
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern("t_(downloadFiles|installFinishFiles)_([0-9a-f]{32})"));
+    std::vector<StoreTable> tables;
+    try {
+        SQLite::Statement names(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (names.executeStep()) {
+            const auto match = pattern.match(QString::fromStdString(names.getColumn(0).getString()));
+            if (!match.hasMatch()) continue;
+            if (match.captured(1) == QLatin1String("downloadFiles"))
+                tables.push_back({kCreateDownloadTable, kDownloadTableName, match.captured(2)});
+            else
+                tables.push_back({kCreateInstallTable, kInstallTableName, match.captured(2)});
+        }
+    } catch (const SQLite::Exception&) {
+        // A schema that stops reading part way gives the tables it named before.
+    }
+    return tables;
+}
+
+// Where a seek to the first row at or after a key lands: reached false when it meets damage on the way; row empty
+// when no row lies there.
+struct Seek {
+    bool reached;
+    std::optional<int64_t> row;
+};
+
+Seek seekRow(SQLite::Statement& seek, int64_t key) {
+    try {
+        // reset() reports the failure of the last step again; only the reset itself is wanted.
+        seek.tryReset();
+        seek.bind(1, key);
+        if (!seek.executeStep()) return {true, std::nullopt};
+        return {true, seek.getColumn(0).getInt64()};
+    } catch (const SQLite::Exception&) {
+        return {false, std::nullopt};
+    }
+}
+
+// key + step, held at the largest row id.
+int64_t keyAfter(int64_t key, uint64_t step) {
+    const uint64_t room = uint64_t(std::numeric_limits<int64_t>::max()) - uint64_t(key);
+    return step >= room ? std::numeric_limits<int64_t>::max() : int64_t(uint64_t(key) + step);
+}
+
+// The first row at or after from that a seek reaches, and whether damage lay before it. Past damage the keys are
+// tried with a doubling step, then halved back to the first one that passes it, so that no row just behind the
+// damaged page is passed over.
+struct Resume {
+    std::optional<int64_t> row;
+    bool pastDamage;
+};
+
+Resume resumeAt(SQLite::Statement& seek, int64_t from) {
+    Seek found = seekRow(seek, from);
+    if (found.reached) return {found.row, false};
+    int64_t bad = from, good = from;
+    constexpr uint64_t kAll = std::numeric_limits<uint64_t>::max();
+    for (uint64_t step = 1;; step = step > kAll / 2 ? kAll : step * 2) {
+        const int64_t key = keyAfter(from, step);
+        found = seekRow(seek, key);
+        if (found.reached) {
+            good = key;
+            break;
+        }
+        if (key == std::numeric_limits<int64_t>::max()) return {std::nullopt, true};
+        bad = key;
+    }
+    std::optional<int64_t> row = found.row;
+    while (uint64_t(good) - uint64_t(bad) > 1) {
+        const int64_t middle = int64_t(uint64_t(bad) + (uint64_t(good) - uint64_t(bad)) / 2);
+        const Seek at = seekRow(seek, middle);
+        if (at.reached) {
+            good = middle;
+            row = at.row;
+        } else {
+            bad = middle;
+        }
+    }
+    return {row, true};
+}
+
+void bindCopy(SQLite::Statement& st, int index, const SQLite::Column& value) {
+    switch (value.getType()) {
+    case SQLITE_INTEGER:
+        return st.bind(index, int64_t(value.getInt64()));
+    case SQLITE_FLOAT:
+        return st.bind(index, value.getDouble());
+    case SQLITE_TEXT: {
+        const char* text = value.getText();
+        return st.bind(index, std::string(text, size_t(value.getBytes())));
+    }
+    case SQLITE_BLOB: {
+        const void* blob = value.getBlob();
+        return st.bind(index, blob, value.getBytes());
+    }
+    default:
+        return st.bind(index);
+    }
+}
+
+// Copies the rows of table that still read, in row id order and with their ids, into the same table of to, stepping
+// over a row whose contents cannot be read and over the rows of a page that cannot. The rows copied.
+int64_t copyReadableRows(SQLite::Database& from, SQLite::Database& to, const std::string& table) {
+    std::string columns = "id";
+    for (const std::string& column : kInsertColumns)
+        columns += ", " + column;
+    std::string values = "?";
+    for (size_t i = 0; i < kInsertColumns.size(); ++i)
+        values += ", ?";
+    SQLite::Statement insert(to, "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")");
+    std::optional<SQLite::Statement> rows, seek;
+    try {
+        rows.emplace(from, "SELECT " + columns + " FROM " + table + " WHERE id >= ? ORDER BY id");
+        seek.emplace(from, "SELECT id FROM " + table + " WHERE id >= ? ORDER BY id LIMIT 1");
+    } catch (const SQLite::Exception&) {
+        return 0; // a table whose columns cannot be read
+    }
+    const int count = int(kInsertColumns.size()) + 1;
+    constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
+    int64_t copied = 0;
+    int64_t next = std::numeric_limits<int64_t>::min(); // the first row id not yet tried
+    for (;;) {
+        try {
+            rows->tryReset();
+            rows->bind(1, next);
+            while (rows->executeStep()) {
+                const int64_t id = rows->getColumn(0).getInt64();
+                insert.tryReset();
+                for (int i = 0; i < count; ++i)
+                    bindCopy(insert, i + 1, rows->getColumn(i));
+                try {
+                    insert.exec();
+                    ++copied;
+                } catch (const SQLite::Exception& e) {
+                    // A row read from a page that only looks sound may repeat an id; anything else is the new file's.
+                    if ((e.getErrorCode() & 0xff) != SQLITE_CONSTRAINT) throw std::runtime_error(e.what());
+                }
+                if (id == kLast) return copied;
+                next = id + 1;
+            }
+            return copied;
+        } catch (const SQLite::Exception&) {
+            const Resume resume = resumeAt(*seek, next);
+            if (!resume.row) return copied;
+            // Reached without damage on the way, the row itself is what does not read.
+            if (!resume.pastDamage && *resume.row == kLast) return copied;
+            next = resume.pastDamage ? *resume.row : *resume.row + 1;
+        }
+    }
+}
+
+void removeWithJournal(const std::string& path) {
+    ::unlink(path.c_str());
+    ::unlink((path + "-journal").c_str());
+}
+
+// Copies every row of the store's tables that still reads in from into a new file at to (a leftover of a renewal
+// that did not finish is replaced: only renewals write it, under the exclusive lock). The rows copied, or -1 when
+// the new file cannot be written (logged).
+int64_t salvageRows(SQLite::Database& from, const std::string& to) {
+    removeWithJournal(to);
+    try {
+        int64_t kept = 0;
+        SQLite::Database fresh(to, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        fresh.exec("BEGIN");
+        for (const StoreTable& table : storeTables(from)) {
+            fresh.exec(sqlFor(table.create, table.suffix));
+            kept += copyReadableRows(from, fresh, sqlFor(table.name, table.suffix));
+            makeIndexes(fresh, table.name, table.suffix);
+        }
+        fresh.exec("COMMIT");
+        return kept;
+    } catch (const std::exception& e) {
+        logFailure("copying the records that still read into a new KorvoUpdate.db", e, "the new one starts empty");
+        removeWithJournal(to);
+        return -1;
+    }
+}
+
+// Puts the new file in place of the damaged one just moved aside, never over a file.
+bool placeFile(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // A file system without that kind of rename: a second link is made only where no file is.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 } // namespace
 
 KorvoUpdateDownloadDataBaseManager& KorvoUpdateDownloadDataBaseManager::sharedManager() {
@@ -283,8 +521,13 @@ KorvoUpdateDownloadDataBaseManager& KorvoUpdateDownloadDataBaseManager::sharedMa
 }
 
 KorvoUpdateDownloadDataBaseManager::KorvoUpdateDownloadDataBaseManager()
-    : m_busyTimeoutMs(kBusyTimeoutMs), m_openCheckMs(kOpenCheckMs) {}
-KorvoUpdateDownloadDataBaseManager::~KorvoUpdateDownloadDataBaseManager() = default;
+    : m_busyTimeoutMs(kBusyTimeoutMs), m_openCheckMs(kOpenCheckMs), m_checkBytesPerMs(kCheckBytesPerMs) {}
+
+KorvoUpdateDownloadDataBaseManager::~KorvoUpdateDownloadDataBaseManager() {
+    Lock lock(m_mutex);
+    closeStore();
+    if (m_lockFd >= 0) ::close(m_lockFd);
+}
 
 QString KorvoUpdateDownloadDataBaseManager::uniqueIDStringFor(const QString& serialNumber, const QString& account) {
     return md5String(serialNumber.toUpper() + "_" + account);
@@ -310,10 +553,14 @@ void KorvoUpdateDownloadDataBaseManager::creatCachesTableWithUniqueIDString(cons
     Lock lock(m_mutex);
     // The connection held before goes in any case: until the new file opens, the store is closed rather than left
     // on the tables of the previous user.
-    m_db.reset();
+    closeStore();
     m_target = Target{databasePath(), uniqueIDString, false};
     m_openFailure.clear();
-    openTarget();
+    m_damaged = false;
+    m_damagedFile.reset();
+    m_suspectFile.reset();
+    withTables(
+        "opening KorvoUpdate.db", [](SQLite::Database&, const QString&) {}, false);
 }
 
 void KorvoUpdateDownloadDataBaseManager::creatInstallRecordTableWithUniqueIDString(const QString& uniqueIDString) {
@@ -322,28 +569,97 @@ void KorvoUpdateDownloadDataBaseManager::creatInstallRecordTableWithUniqueIDStri
     // Made with the download table when an open that failed is tried again.
     if (m_target && m_target->suffix == uniqueIDString) m_target->installTable = true;
     if (!m_db) return;
-    withTables("making the installed-package table", true,
+    withTables("making the installed-package table",
                [&](SQLite::Database& db, const QString&) { makeInstallTable(db, uniqueIDString); });
 }
 
-bool KorvoUpdateDownloadDataBaseManager::openTarget() {
+std::optional<KorvoUpdateDownloadDataBaseManager::FileId>
+KorvoUpdateDownloadDataBaseManager::fileAt(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+KorvoUpdateDownloadDataBaseManager::LockState KorvoUpdateDownloadDataBaseManager::lockStore(int mode) {
+    const QString lockPath = m_target->path + kLockSuffix;
+    if (m_lockFd >= 0 && m_lockPath != lockPath) {
+        unlockStore();
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+    if (m_lockFd < 0) {
+        // Never removed: a process that opened it before a removal would lock another file than the others.
+        const QByteArray name = QFile::encodeName(lockPath);
+        m_lockFd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_lockFd < 0) m_lockFd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_lockFd < 0) return LockState::Unavailable;
+        m_lockPath = lockPath;
+    }
+    // flock, not fcntl: it belongs to this open file, so the stores of one process exclude each other as processes
+    // do, and SQLite's own fcntl locks are not touched. A process that dies lets go of it with its files.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_busyTimeoutMs);
+    for (int pauseMs = 1;; pauseMs = std::min(pauseMs * 2, kLockPauseMaxMs)) {
+        if (::flock(m_lockFd, mode | LOCK_NB) == 0) {
+            m_lockHeld = mode;
+            return LockState::Held;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return LockState::Unavailable;
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) return LockState::Busy;
+        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(pauseMs), left));
+    }
+}
+
+void KorvoUpdateDownloadDataBaseManager::unlockStore() {
+    if (m_lockHeld == 0) return;
+    ::flock(m_lockFd, LOCK_UN);
+    m_lockHeld = 0;
+}
+
+bool KorvoUpdateDownloadDataBaseManager::connectionMoved() const {
+    if (!m_db || !m_fileId || !m_target) return false;
+    struct stat st {};
+    // A file gone from the path counts as moved; a failure that tells nothing leaves the connection as it is.
+    if (::stat(QFile::encodeName(m_target->path).constData(), &st) != 0) return errno == ENOENT;
+    return FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)} != *m_fileId;
+}
+
+void KorvoUpdateDownloadDataBaseManager::closeConnection() {
+    // The last connection of a file checkpoints it on closing and deletes its journal files by their names, the new
+    // file's once it has been moved aside; SQLite leaves both out when the file at the path is another.
+    m_db.reset();
+    m_fileId.reset();
+}
+
+void KorvoUpdateDownloadDataBaseManager::closeStore() {
+    if (!m_db) return;
+    // Under the lock, so that the file is not moved between SQLite's look at the path and that deletion (held
+    // already when the store is opened again from inside an operation).
+    const bool locked = m_lockHeld == 0 && lockStore(LOCK_SH) == LockState::Held;
+    closeConnection();
+    if (locked) unlockStore();
+}
+
+KorvoUpdateDownloadDataBaseManager::Opened KorvoUpdateDownloadDataBaseManager::openTarget() {
     const Target target = *m_target;
     const std::string path = target.path.toStdString();
-    // A file that is no database is moved before SQLite opens it, which would reset a journal beside it.
-    bool movedAside = false;
+    // A file that is no database is not opened: SQLite would reset a journal beside it.
     if (!isDatabaseFile(target.path)) {
-        movedAside = true;
-        if (!moveAside(target.path)) {
-            m_openFailure = QStringLiteral("KorvoUpdate.db is damaged and cannot be moved aside");
-            return false;
-        }
+        m_damagedFile = fileAt(target.path);
+        return Opened::Damaged;
     }
-    for (;;) {
+    try {
+        auto db =
+            std::make_shared<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, m_busyTimeoutMs);
+        // Opened with the lock held, so no other process of the store has moved the file in between.
+        const std::optional<FileId> id = fileAt(target.path);
         try {
-            auto db =
-                std::make_shared<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, m_busyTimeoutMs);
             // Before the switch to WAL, the first write.
-            checkPages(*db, m_openCheckMs);
+            if (checkPages(*db, path, "PRAGMA quick_check(1)", m_openCheckMs, m_checkBytesPerMs,
+                           "damage is found as the records are used") == Verdict::Damaged)
+                throw SQLite::Exception("KorvoUpdate.db has broken pages", SQLITE_CORRUPT);
             try {
                 // WAL: readers of another connection never see a half-written transaction and do not block the
                 // writer. The switch needs the file to itself; without it the store works in rollback mode.
@@ -355,21 +671,22 @@ bool KorvoUpdateDownloadDataBaseManager::openTarget() {
             db->exec(sqlFor(kCreateDownloadTable, target.suffix));
             makeIndexes(*db, kDownloadTableName, target.suffix);
             if (target.installTable) makeInstallTable(*db, target.suffix);
-            m_db = db;
-            m_openFailure.clear();
-            announceRenewal();
-            return true;
         } catch (const SQLite::Exception& e) {
-            if (isDamage(e) && !movedAside) {
-                movedAside = true;
-                if (moveAside(target.path)) continue;
-            }
-            // A file that cannot be written (or a folder where no journal can be made) can still be read.
-            if (cannotWrite(e) && QFileInfo::exists(target.path) && openReadOnly(target.path)) return true;
-            m_openFailure = QString::fromUtf8(e.what());
-            logFailure("opening KorvoUpdate.db", e, "it is tried again at the next operation");
-            return false;
+            if (!isDamage(e)) throw;
+            logFailure("opening KorvoUpdate.db", e, "it is renewed once the damage is confirmed");
+            m_damagedFile = id;
+            return Opened::Damaged;
         }
+        m_db = db;
+        m_fileId = id;
+        m_openFailure.clear();
+        return Opened::Yes;
+    } catch (const SQLite::Exception& e) {
+        // A file that cannot be written (or a folder where no journal can be made) can still be read.
+        if (cannotWrite(e) && QFileInfo::exists(target.path) && openReadOnly(target.path)) return Opened::Yes;
+        m_openFailure = QString::fromUtf8(e.what());
+        logFailure("opening KorvoUpdate.db", e, "it is tried again at the next operation");
+        return Opened::Failed;
     }
 }
 
@@ -383,8 +700,8 @@ bool KorvoUpdateDownloadDataBaseManager::openReadOnly(const QString& path) {
                                                          SQLite::OPEN_READONLY | SQLite::OPEN_URI, m_busyTimeoutMs);
             db->exec("SELECT count(*) FROM sqlite_master");
             m_db = db;
+            m_fileId = fileAt(path);
             m_openFailure.clear();
-            announceRenewal();
             syslogline::write("Download records: KorvoUpdate.db cannot be written (see the permissions of Documents "
                               "and of the file); its records are read, and every change fails until it is opened "
                               "again.");
@@ -395,71 +712,173 @@ bool KorvoUpdateDownloadDataBaseManager::openReadOnly(const QString& path) {
     return false;
 }
 
-bool KorvoUpdateDownloadDataBaseManager::moveAside(const QString& path) {
-    // Beside the file, under a name no earlier damaged file has, with its journal files under the same name.
-    std::string why;
-    const QString aside =
-        QFile::decodeName(safefile::MoveAsideDamaged(QFile::encodeName(path).toStdString(), &why).c_str());
-    if (aside.isEmpty()) {
-        syslogline::write("Download records: KorvoUpdate.db is damaged and " + why +
-                          "; the records stay closed until Documents may be written.");
-        return false;
-    }
-    for (const char* journal : {"-wal", "-shm", "-journal"})
-        if (QFileInfo::exists(path + journal)) QFile::rename(path + journal, aside + journal);
-    syslogline::write("Download records: KorvoUpdate.db was damaged; it was moved aside to " + aside.toStdString() +
-                      " and a new one is started.");
-    m_renewalPending = true;
-    return true;
-}
-
 void KorvoUpdateDownloadDataBaseManager::announceRenewal() {
     if (!m_renewalPending) return;
     m_renewalPending = false;
     NotificationCenter::defaultCenter().post(KorvoUpdateDownloadStoreRenewedNotification, this);
 }
 
+bool KorvoUpdateDownloadDataBaseManager::beginAccess() {
+    if (!m_target) return false;
+    if (lockStore(LOCK_SH) == LockState::Busy) {
+        m_openFailure = QStringLiteral("another program of the records kept KorvoUpdate.db locked, renewing it");
+        return false;
+    }
+    if (connectionMoved()) {
+        // Another process moved the file aside (after damage) and started a new one at the path: the old one is
+        // never written again.
+        closeConnection();
+        m_renewalPending = true;
+        m_suspectFile.reset();
+        syslogline::write("Download records: another program of the records replaced KorvoUpdate.db; the new file is "
+                          "used.");
+    }
+    if (m_db) return true;
+    switch (openTarget()) {
+    case Opened::Yes:
+        return true;
+    case Opened::Damaged:
+        m_damaged = true;
+        return false;
+    case Opened::Failed:
+        return false;
+    }
+    return false;
+}
+
 void KorvoUpdateDownloadDataBaseManager::renewDamaged() {
     m_damaged = false;
-    // Closed before its file moves: closing afterwards would remove the journal files by their names, the new
-    // file's by then.
-    m_db.reset();
-    if (!m_target) return;
-    if (!moveAside(m_target->path)) {
+    const std::optional<FileId> damaged = std::exchange(m_damagedFile, std::nullopt);
+    if (!m_target || !damaged) return;
+    if (lockStore(LOCK_EX) != LockState::Held) {
+        syslogline::write("Download records: KorvoUpdate.db is damaged, and the lock file beside it cannot be had to "
+                          "renew it (another program holds it, or Documents cannot be written); it is tried again "
+                          "when the damage is met again.");
+        return;
+    }
+    struct Unlock {
+        KorvoUpdateDownloadDataBaseManager& store;
+        ~Unlock() { store.unlockStore(); }
+    } unlock{*this};
+    const QString path = m_target->path;
+    const std::string file = path.toStdString();
+    if (fileAt(path) != damaged) {
+        // Renewed by another process while this one waited for the lock: the file at the path serves from now on.
+        closeConnection();
+        m_renewalPending = true;
+        m_suspectFile.reset();
+        return;
+    }
+    closeConnection();
+
+    // A second look on a new connection, with nothing cached, tells damage from a passing read error.
+    const std::string fresh = file + kRenewingSuffix;
+    int64_t kept = -1; // rows carried over; -1: none, the file reading as no database or the copy failing
+    if (isDatabaseFile(path)) {
+        try {
+            SQLite::Database old(file, SQLite::OPEN_READWRITE, m_busyTimeoutMs);
+            const Verdict verdict = checkPages(old, file, "PRAGMA integrity_check(1)", kDamageCheckMs,
+                                               m_checkBytesPerMs, "the damage counts once it is met again");
+            if (verdict == Verdict::Unchecked && m_suspectFile != damaged) {
+                m_suspectFile = damaged;
+                return;
+            }
+            if (verdict == Verdict::Sound) {
+                syslogline::write("Download records: a statement met damage in KorvoUpdate.db that a check of its "
+                                  "pages does not find (a passing read error); the file is kept.");
+                m_suspectFile.reset();
+                return;
+            }
+            kept = salvageRows(old, fresh);
+        } catch (const SQLite::Exception& e) {
+            logFailure("checking KorvoUpdate.db for damage", e, "it is kept until the damage is met again");
+            return;
+        }
+    }
+
+    // Beside the file, under a name no earlier damaged file has, with its journal files under the same name.
+    std::string why;
+    const std::string aside = safefile::MoveAsideDamaged(file, &why);
+    if (aside.empty()) {
+        if (kept >= 0) removeWithJournal(fresh);
+        syslogline::write("Download records: KorvoUpdate.db is damaged and " + why +
+                          "; the records stay closed until Documents may be written.");
         m_openFailure = QStringLiteral("KorvoUpdate.db is damaged and cannot be moved aside");
         return;
     }
-    openTarget();
+    for (const char* journal : {"-wal", "-shm", "-journal"})
+        if (QFileInfo::exists(path + journal))
+            QFile::rename(path + journal, QFile::decodeName(aside.c_str()) + journal);
+    if (kept >= 0 && !placeFile(fresh, file)) {
+        syslogline::write("Download records: the records that still read were copied to " + fresh +
+                          ", which cannot be put in place of KorvoUpdate.db.");
+        kept = -1;
+    }
+    syslogline::write("Download records: KorvoUpdate.db was damaged; it was moved aside to " + aside +
+                      (kept >= 0 ? " and a new one was started with the " + std::to_string(kept) +
+                                       " records that could still be read."
+                                 : " and a new, empty one is started."));
+    m_renewalPending = true;
+    m_suspectFile.reset();
 }
 
-bool KorvoUpdateDownloadDataBaseManager::withTables(const char* what, bool again, const TableWork& work) {
-    for (bool first = true;; first = false) {
-        {
-            std::shared_ptr<SQLite::Database> db;
-            QString suffix;
-            if (!openTables(db, suffix)) return false;
-            ++m_depth;
-            try {
-                work(*db, suffix);
-            } catch (const SQLite::Exception& e) {
-                if (isDamage(e)) m_damaged = true;
-                logFailure(what, e);
-            } catch (const std::exception& e) {
-                logFailure(what, e);
+bool KorvoUpdateDownloadDataBaseManager::withTables(const char* what, const TableWork& work, bool suffix) {
+    if (suffix && !isValidSuffix(m_uniqueIDString)) return false;
+    const auto run = [&] {
+        const std::shared_ptr<SQLite::Database> db = m_db;
+        ++m_depth;
+        try {
+            work(*db, m_uniqueIDString);
+        } catch (const SQLite::Exception& e) {
+            if (isDamage(e)) {
+                m_damaged = true;
+                if (!m_damagedFile) m_damagedFile = m_fileId;
             }
-            --m_depth;
+            logFailure(what, e);
+        } catch (const std::exception& e) {
+            logFailure(what, e);
         }
-        // Only the outermost operation renews: a call made from inside another one (an observer of the state
-        // notification) must not take the connection away from under it.
-        if (m_depth > 0 || !m_damaged) return true;
-        renewDamaged();
-        if (!first || !again) return true;
+        --m_depth;
+    };
+    // Inside another operation (an observer of the notification), whose lock and connection serve: it deals with
+    // damage once it is done, as renewing here would take the connection away from under it.
+    if (m_depth > 0) {
+        if (!m_db) return false;
+        run();
+        return true;
     }
+    bool ran = false;
+    for (int attempt = 1;; ++attempt) {
+        const bool open = beginAccess();
+        if (open) {
+            run();
+            ran = true;
+        }
+        unlockStore();
+        if (!m_damaged) {
+            if (open) m_suspectFile.reset();
+            break;
+        }
+        if (attempt == kAttempts) {
+            m_damaged = false;
+            m_damagedFile.reset();
+            break;
+        }
+        // Rows read or written before the damage was met are no answer: the operation is made again in full.
+        renewDamaged();
+    }
+    announceRenewal();
+    return ran;
 }
 
 void KorvoUpdateDownloadDataBaseManager::setOpenCheckTimeout(int milliseconds) {
     Lock lock(m_mutex);
     m_openCheckMs = milliseconds;
+}
+
+void KorvoUpdateDownloadDataBaseManager::setCheckReadRate(int64_t bytesPerMillisecond) {
+    Lock lock(m_mutex);
+    m_checkBytesPerMs = bytesPerMillisecond;
 }
 
 void KorvoUpdateDownloadDataBaseManager::setBusyTimeout(int milliseconds) {
@@ -487,14 +906,6 @@ void KorvoUpdateDownloadDataBaseManager::setAfterStatementHook(StatementHook hoo
     m_hook = std::move(hook);
 }
 
-bool KorvoUpdateDownloadDataBaseManager::openTables(std::shared_ptr<SQLite::Database>& db, QString& suffix) {
-    if (!isValidSuffix(m_uniqueIDString)) return false;
-    if (!m_db && !(m_target && openTarget())) return false;
-    db = m_db;
-    suffix = m_uniqueIDString;
-    return true;
-}
-
 void KorvoUpdateDownloadDataBaseManager::logDropped(const char* what) const {
     const std::string why = !m_target                 ? std::string("no records were opened yet")
                             : m_openFailure.isEmpty() ? std::string("it cannot be opened")
@@ -506,7 +917,7 @@ void KorvoUpdateDownloadDataBaseManager::logDropped(const char* what) const {
 void KorvoUpdateDownloadDataBaseManager::execute(const char* sqlTemplate,
                                                  const std::function<void(SQLite::Statement&)>& bind) {
     Lock lock(m_mutex);
-    const bool open = withTables("a write", true, [&](SQLite::Database& db, const QString& suffix) {
+    const bool open = withTables("a write", [&](SQLite::Database& db, const QString& suffix) {
         SQLite::Statement st(db, sqlFor(sqlTemplate, suffix));
         if (bind) bind(st);
         st.exec();
@@ -519,7 +930,7 @@ KorvoUpdateDownloadDataBaseManager::query(const char* sqlTemplate, const std::fu
                                           bool lastOnly) {
     Lock lock(m_mutex);
     KorvoUpdateDownloadModelList models;
-    withTables("a read", true, [&](SQLite::Database& db, const QString& suffix) {
+    withTables("a read", [&](SQLite::Database& db, const QString& suffix) {
         SQLite::Statement st(db, sqlFor(sqlTemplate, suffix));
         if (bind) bind(st);
         // Rows read before a failure are no answer: the list is given only when the query ran to its end.
@@ -557,8 +968,7 @@ void KorvoUpdateDownloadDataBaseManager::insertModelForInstall(const KorvoUpdate
 void KorvoUpdateDownloadDataBaseManager::updateWithModel(const KorvoUpdateDownloadModelPtr& model, int option) {
     if (!model) return;
     Lock lock(m_mutex);
-    // Not made again on a file started anew after damage: the row went with the damaged file.
-    const bool open = withTables("an update", false, [&](SQLite::Database& db, const QString& suffix) {
+    const bool open = withTables("an update", [&](SQLite::Database& db, const QString& suffix) {
         // One transaction: a crash between two statements (state, then its stamp) leaves the row as it was. It takes
         // the write lock at once, so a busy file is waited for rather than failing when the read turns into a write.
         // An observer of the notification updating the store inside this update gets a savepoint within it.

@@ -8,18 +8,27 @@
 // calling thread while the store is held, before the state is written. Its object is the record; the user info
 // holds the record's shared pointer (retainedObject<KorvoUpdateDownloadModel>) for observers that queue work. An
 // observer may read or write the store from inside it (same thread); it must not wait for another thread that uses
-// the store.
+// the store. An update made again after damage (below) checks the state anew, and may post again.
 // Failures: no SQL failure reaches the caller: a failed write leaves the tables as they were (logged), a failed read
 // gives no record or an empty list. A closed store (never opened, or opened with a bad suffix) does nothing but log
 // each write it drops. Opening: a file that cannot be had to itself for WAL stays in rollback mode; a file that
 // cannot be written is opened to be read; an open that fails otherwise (a file another program holds) is tried again
 // by every operation until it works.
-// Damage: a file that is no database or whose pages are broken, found by the check of its pages at the opening (at
-// most a few seconds) or by any later statement, is moved aside with its journal ("KorvoUpdate.db.damaged-<UTC
-// time>", never removed) once the outermost operation that met it is done, and a new file serves the rest of the
-// session; that operation, unless an update (whose row went with the file), is made again on the new file.
-// KorvoUpdateDownloadStoreRenewedNotification (default centre, object: the store) then tells that every record held
-// before is gone.
+// Processes: every process of the file takes the lock file "KorvoUpdate.db.lock" beside it, shared for each operation
+// (waiting at most the busy time-out, else the operation is dropped and logged) and exclusive to renew a damaged file.
+// Each operation first makes sure that its connection is to the file now at the path (device and inode): a file that
+// another process moved aside is closed, never written again, and the file at the path is opened.
+// Damage: a file that is no database or whose pages are broken, found by the check of its pages at the opening or by
+// any later statement, is renewed once the outermost operation that met it is done: under the exclusive lock, when
+// it is still the file at the path and a check of its pages confirms the damage (damage that no check can confirm in
+// its bound counts when it is met again on a fresh connection), every row that still reads is copied into a new file
+// (logged with their count), the damaged file is moved aside with its journal ("KorvoUpdate.db.damaged-<UTC time>",
+// never removed) and the new one takes its place. The operation is then made again on the new file, as it is after
+// damage that the check does not find (a passing read error). KorvoUpdateDownloadStoreRenewedNotification (default
+// centre, object: the store) then tells that records held before may be gone; it is also posted when another process
+// renewed the file. Checks of the pages run on the caller's thread and hold it no longer than their time-out: a file
+// too large to be read whole in that time at the check's read rate is not checked (SQLite cannot cut its walk of the
+// pages short). Copying the rows is not bounded.
 #pragma once
 
 #include "KorvoUpdateDownloadModel.h"
@@ -96,6 +105,9 @@ public:
     // How long the check of every page at the opening may run before the statements are left to find damage as they
     // meet it; 0: no check.
     void setOpenCheckTimeout(int milliseconds);
+    // How many bytes a check of the pages is taken to read in a millisecond: a file larger than a check's time-out
+    // lets it read at this rate is left unchecked. Tests lower it to stand in for a large file.
+    void setCheckReadRate(int64_t bytesPerMillisecond);
     QString uniqueIDString() const;
     void setUniqueIDString(const QString& uniqueIDString);
     bool isOpen() const;
@@ -173,23 +185,43 @@ public:
     void setAfterStatementHook(StatementHook hook);
 
 private:
-    // The connection and suffix to use now, after trying again an open that failed; false when the store is closed.
-    // Call with m_mutex held, as every member below.
-    bool openTables(std::shared_ptr<SQLite::Database>& db, QString& suffix);
-    // Opens m_target: WAL when the file can be had to itself, a damaged file moved aside for a new one, a file that
-    // cannot be written opened to be read. False (logged, m_openFailure set) when it cannot be opened now.
-    bool openTarget();
+    struct FileId {
+        uint64_t device;
+        uint64_t inode;
+        bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+        bool operator!=(const FileId& other) const { return !(*this == other); }
+    };
+    enum class Opened { Yes, Damaged, Failed };
+    enum class LockState { Held, Unavailable, Busy };
+
+    static std::optional<FileId> fileAt(const QString& path);
+    // Every member below is called with m_mutex held.
+    // Takes the lock file of the target in mode (LOCK_SH or LOCK_EX), waiting at most the busy time-out. Unavailable:
+    // no lock file can be had (a folder that cannot be written, a file system without locks).
+    LockState lockStore(int mode);
+    void unlockStore();
+    // Whether the file at the target path is known not to be the one m_db was opened on.
+    bool connectionMoved() const;
+    // Closes m_db, with the lock held.
+    void closeConnection();
+    // Closes m_db under the shared lock, before the target changes or the store goes.
+    void closeStore();
+    // Opens the file at the target path, with the lock held: WAL when the file can be had to itself, a file that
+    // cannot be written opened to be read. Damaged: m_damagedFile is set; Failed: logged, m_openFailure set.
+    Opened openTarget();
     bool openReadOnly(const QString& path);
-    bool moveAside(const QString& path);
     void logDropped(const char* what) const;
-    // Runs work on the open tables; false when the store is closed. Damage met by a statement of work, or of a call
-    // made from inside it, is dealt with once the outermost operation is done: the file is moved aside and a new one
-    // opened, on which work runs once more when again is set. Other failures are logged.
+    // Runs work on the open tables of the current suffix (suffix false: on the open file alone, as the opening does);
+    // false when the store is closed. Damage met by a statement of work, or of a call made from inside it, is dealt
+    // with once the outermost operation is done (renewDamaged), after which work runs again. Other failures are
+    // logged.
     using TableWork = std::function<void(SQLite::Database& db, const QString& suffix)>;
-    bool withTables(const char* what, bool again, const TableWork& work);
-    // Closes the damaged file, moves it aside and opens a new one.
+    bool withTables(const char* what, const TableWork& work, bool suffix = true);
+    // At the start of an outermost operation: the shared lock, and m_db on the file at the path.
+    bool beginAccess();
+    // Renews the damaged file under the exclusive lock, when it is still at the path and its damage is confirmed.
     void renewDamaged();
-    // Posts KorvoUpdateDownloadStoreRenewedNotification once a file moved aside has been replaced.
+    // Posts KorvoUpdateDownloadStoreRenewedNotification once the file at the path has been replaced.
     void announceRenewal();
     void execute(const char* sqlTemplate, const std::function<void(SQLite::Statement&)>& bind);
     KorvoUpdateDownloadModelList query(const char* sqlTemplate, const std::function<void(SQLite::Statement&)>& bind,
@@ -208,9 +240,16 @@ private:
     QString m_openFailure; // why the last open failed, for the log lines of dropped writes
     int m_busyTimeoutMs;
     int m_openCheckMs;
-    int m_depth = 0;               // operations running, one inside another (observers of the notification)
-    bool m_damaged = false;        // a statement met damage; the outermost operation renews the file
-    bool m_renewalPending = false; // a damaged file was moved aside and its replacement not yet announced
+    int64_t m_checkBytesPerMs;
+    int m_depth = 0;                     // operations running, one inside another (observers of the notification)
+    bool m_damaged = false;              // a statement met damage; the outermost operation renews the file
+    bool m_renewalPending = false;       // the file at the path was replaced and that not yet announced
+    std::optional<FileId> m_fileId;      // the file m_db was opened on
+    std::optional<FileId> m_damagedFile; // where the damage was met
+    std::optional<FileId> m_suspectFile; // damage met there could not be confirmed by a check: met again, it counts
+    int m_lockFd = -1;
+    QString m_lockPath;
+    int m_lockHeld = 0; // LOCK_SH, LOCK_EX or 0
     QString m_uniqueIDString;
     StatementHook m_hook;
 };
