@@ -8,16 +8,16 @@ namespace firmware {
 namespace {
 constexpr size_t kIdentPrefixLength = sizeof kIdentPrefix - 1;
 
-bool isReplyCode(uint8_t code) {
-    return (code >= kReplyEnter && code <= kReplyEnd) || (code & 0xF0) == 0xE0;
+bool isReplyCode(uint8_t code, bool deviceErrors) {
+    return (code >= kReplyEnter && code <= kReplyEnd) || (deviceErrors && (code & 0xF0) == 0xE0);
 }
 
 // How far bytes at p (n of them) go towards a whole reply frame: n when they are its start, 0 when they are not.
-size_t replyFrameMatch(const uint8_t* p, size_t n) {
+size_t replyFrameMatch(const uint8_t* p, size_t n, bool deviceErrors) {
     const size_t m = std::min(n, kReplyFrameLength);
     if (m >= 1 && p[0] != kFrameLead0) return 0;
     if (m >= 2 && p[1] != kFrameLead1) return 0;
-    if (m >= 3 && !isReplyCode(p[2])) return 0;
+    if (m >= 3 && !isReplyCode(p[2], deviceErrors)) return 0;
     if (m >= 4 && p[3] != kFrameTail) return 0;
     return m;
 }
@@ -77,7 +77,7 @@ std::vector<LineSorter::Piece> LineSorter::sort(bool final) {
     while (i < n) {
         const size_t rest = n - i;
         if (p[i] == kFrameLead0) {
-            const size_t m = replyFrameMatch(p + i, rest);
+            const size_t m = replyFrameMatch(p + i, rest, m_awaitingReply);
             if (m == kReplyFrameLength) {
                 emit(Kind::Reply, m_held.substr(i, m));
                 i += m;

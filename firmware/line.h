@@ -41,9 +41,11 @@ private:
 };
 
 // Sorts the line outside a flash into report text, identification replies and stray replies to frames, in the order
-// they came. A reply is recognised only whole (D1 EE, an acknowledgement or device-error code, FF), so report text in
-// any code page keeps its bytes. An identification reply ("TENVOR"...) ends at a zero byte, CR or LF (taken with
-// it), a second reply or a reply frame, or when the line falls quiet; it is at most kMaxIdentLength bytes.
+// they came. A reply is recognised only whole (D1 EE, an acknowledgement code, FF); a device-error code (E0..EF) only
+// while a frame sent outside a flash (the probe) awaits its answer, since those bytes are letters of a Cyrillic code
+// page ("Соня" is D1 EE ED FF). So report text keeps its bytes. An identification reply ("TENVOR"...) ends at a zero
+// byte, CR or LF (taken with it), a second reply or a reply frame, or when the line falls quiet; it is at most
+// kMaxIdentLength bytes.
 class LineSorter {
 public:
     enum class Kind { Report, Identification, Reply };
@@ -59,13 +61,20 @@ public:
     std::vector<Piece> add(const uint8_t* data, size_t length);
     // The line has fallen quiet (or is closing): what is held back is settled as it stands.
     std::vector<Piece> flush();
+    // Whether a probe awaits its answer, which may be a device error.
+    void setAwaitingReply(bool awaiting) { m_awaitingReply = awaiting; }
     // Bytes held back for what follows.
     size_t holding() const { return m_held.size(); }
-    void clear() { m_held.clear(); }
+    // Starts over: nothing held, no probe awaiting its answer.
+    void clear() {
+        m_held.clear();
+        m_awaitingReply = false;
+    }
 
 private:
     std::vector<Piece> sort(bool final);
     std::string m_held;
+    bool m_awaitingReply = false;
 };
 
 // Report text in pieces: every Report piece joined, the rest left out.

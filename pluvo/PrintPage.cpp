@@ -160,6 +160,11 @@ std::vector<firmware::LineSorter::Piece> CPrintPage::LineQuiet() {
     return takeLine(this, *m_shared, CQuenlarkApp::doubleByteLanguage(), nullptr, 0);
 }
 
+void CPrintPage::SetLineAwaitingReply(bool awaiting) {
+    StopReportCapture();
+    m_shared->sorter.setAwaitingReply(awaiting);
+}
+
 bool CPrintPage::LineHolding() const {
     return !m_thread.joinable() && m_shared->sorter.holding() > 0;
 }

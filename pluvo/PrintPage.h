@@ -78,6 +78,9 @@ public:
     std::vector<firmware::LineSorter::Piece> LineQuiet();
     // Whether bytes are held back for what follows (no capture running).
     bool LineHolding() const;
+    // Whether the device check's probe awaits its answer: a device-error reply is taken as one only then. A running
+    // capture is stopped first.
+    void SetLineAwaitingReply(bool awaiting);
 
     void OnReportText(const QString& chunk);
     void OnBnClickedPrint();

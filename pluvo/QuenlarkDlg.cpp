@@ -656,6 +656,7 @@ QString CQuenlarkDlg::IdentifyTool(SerialPort& port) {
             continue;
         }
         probing = true;
+        m_print->SetLineAwaitingReply(true);
         const auto deadline = SerialPort::Clock::now() +
                               std::chrono::milliseconds(probeMs + SerialPort::lineTimeMs(firmware::ProbeCmd.size()));
         while (id.isEmpty() && !refused) {
@@ -675,6 +676,7 @@ QString CQuenlarkDlg::IdentifyTool(SerialPort& port) {
             if (n <= 0) {
                 // The line failed: what came before it counts.
                 take(m_print->LineQuiet());
+                m_print->SetLineAwaitingReply(false);
                 return id;
             }
             take(m_print->TakeLineBytes(buffer, size_t(n)));
@@ -690,6 +692,7 @@ QString CQuenlarkDlg::IdentifyTool(SerialPort& port) {
         const long n = w == serial::Wait::Ready ? port.Read(buffer, sizeof buffer) : 0;
         take(n > 0 ? m_print->TakeLineBytes(buffer, size_t(n)) : m_print->LineQuiet());
     }
+    m_print->SetLineAwaitingReply(false);
     return id;
 }
 

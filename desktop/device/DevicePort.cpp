@@ -194,6 +194,7 @@ void DevicePort::readData(const QString& notificationName) {
     }
     if (!m_fileHandle || m_exclusive) return;
     if (notificationName == kDidGetReceiveData) m_identWanted = true;
+    m_sorter.setAwaitingReply(m_identWanted);
     armReadLocked();
 }
 
@@ -215,6 +216,7 @@ void DevicePort::didReceiveData(const QByteArray& data, unsigned generation, boo
         if (quiet) append(pieces, m_sorter.flush());
         for (const firmware::LineSorter::Piece& piece : pieces)
             if (piece.kind == firmware::LineSorter::Kind::Identification) m_identWanted = false;
+        m_sorter.setAwaitingReply(m_identWanted);
         // Still talking, or the probe not answered yet: read on, with what is held back kept for the next read.
         if (!quiet || m_identWanted) armReadLocked();
     }

@@ -61,10 +61,12 @@ TEST(ReplyScan, RepliesToTheFrameBeforeAreDroppedHoweverTheLineCutsThem) {
 }
 
 TEST(LineSorter, ReportTextKeepsItsBytesAndLosesEveryReply) {
-    // A late erase reply, two answers to repeated probes and report text in a Cyrillic code page, whose "Со" is D1 EE.
-    const V cyrillic = {0xD1, 0xEE, 0xE4, 0xE5, 0xF0, 0xE6, 0xE0, 0xED, 0xE8, 0xE5, 0x0D, 0x0A};
+    // A late erase reply, two answers to repeated probes and report text in a Cyrillic code page, whose "Со" is D1 EE:
+    // "Содержание", and "Соня", whose bytes are those of a device-error reply.
+    const V cyrillic = {0xD1, 0xEE, 0xE4, 0xE5, 0xF0, 0xE6, 0xE0, 0xED, 0xE8,
+                        0xE5, 0x0D, 0x0A, 0xD1, 0xEE, 0xED, 0xFF, 0x0D, 0x0A};
     const V line = join({text("P0301 01 MISFIRE\r\n"), reply(0x83), text("TENVOR-QM82"), text("TENVOR-QM82\r\n"),
-                         cyrillic, reply(0xE1), text("END T")});
+                         cyrillic, reply(0x85), text("END T")});
     inEveryCut(line, [&](const V& bytes, size_t chunk) {
         LineSorter sorter;
         std::vector<LineSorter::Piece> pieces;
@@ -85,4 +87,10 @@ TEST(LineSorter, ReportTextKeepsItsBytesAndLosesEveryReply) {
         EXPECT_EQ(idents, (std::vector<std::string>{"TENVOR-QM82", "TENVOR-QM82"}));
         EXPECT_EQ(replies, 2);
     });
+    // While a probe awaits its answer, a device error is one.
+    LineSorter probing;
+    probing.setAwaitingReply(true);
+    const auto pieces = probing.add(reply(0xE3).data(), 4);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].kind, LineSorter::Kind::Reply);
 }
