@@ -463,7 +463,8 @@ TEST_F(MainView, AfterAFlashCutByANewLanguageTheToolIsAskedUntilItAnswers) {
     const QString package = shipOnePackage();
     shipped.write("Update/QM82_V1.20_RU_20240105.bin", firmware::buildPackage({{1, firmware::Bytes(3000, 1)}}));
     ASSERT_TRUE(sim->start());
-    sim->setEraseMs(3000);
+    // Long enough that the new controller's first probes meet the erase still running, however loaded the machine.
+    sim->setEraseMs(6000);
     KorvoUpdateWindow window;
     auto* first = new KorvoUpdateMainViewController;
     window.setContentViewController(std::unique_ptr<KorvoUpdateViewController>(first));
@@ -487,7 +488,7 @@ TEST_F(MainView, AfterAFlashCutByANewLanguageTheToolIsAskedUntilItAnswers) {
             if (empty && statusText(second) == localizedText("Update8")) readyWhileEmpty = true;
             return !empty;
         },
-        10000);
+        15000);
     EXPECT_TRUE(listed) << "the tool's packages came back";
     EXPECT_FALSE(readyWhileEmpty) << "the status said ready while the tool had not answered";
     EXPECT_EQ(statusText(second), localizedText("Update8"));
