@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -58,6 +59,26 @@ protected:
     }
     void tick(int row) { page->list()->item(row, 0)->setCheckState(Qt::Checked); }
     bool flashDone() { return !page->workerRunning() && !state.busy; }
+    // Calls check with a page made in each of the twelve languages, its list holding rows; English again after.
+    void inEveryLanguage(const QStringList& versions, const std::function<void(int, CProListCtrl*)>& check) {
+        struct Restore {
+            ~Restore() {
+                CCodePage::Settle(0);
+                pluvo::ResetTextLibrary();
+            }
+        } restore;
+        for (int language = 0; language <= 11; ++language) {
+            CCodePage::Settle(language);
+            pluvo::ResetTextLibrary();
+            CUpdatePage localised(state);
+            localised.resize(page->size());
+            localised.OnInitDialog();
+            localised.show();
+            for (const QString& version : versions)
+                localised.list()->AppendRow(version, "2021/09/10", "1.5 KB");
+            check(language, localised.list());
+        }
+    }
 
     ProgramFolder program;
     TempDir devices;
@@ -463,23 +484,8 @@ TEST_F(PluvoUpdatePage, EveryRowShowsItsCheckBoxAndTheBarItsGreenInEverySkin) {
 // lies wholly inside its cell and the list, also once the view was asked to show the progress cell (as a click or
 // a key there asks), so that one click on it ticks it.
 TEST_F(PluvoUpdatePage, EveryLanguageHasRowsOfOneHeightWithWholeBoxesThatOneClickTicks) {
-    struct Restore {
-        ~Restore() {
-            CCodePage::Settle(0);
-            pluvo::ResetTextLibrary();
-        }
-    } restore;
     int englishHeight = 0;
-    for (int language = 0; language <= 11; ++language) {
-        CCodePage::Settle(language);
-        pluvo::ResetTextLibrary();
-        CUpdatePage localised(state);
-        localised.resize(page->size());
-        localised.OnInitDialog();
-        localised.show();
-        CProListCtrl* list = localised.list();
-        list->AppendRow("V1.20", "2021/09/10", "1.5 KB");
-        list->AppendRow("V1.30", "2021/10/10", "1.5 KB");
+    inEveryLanguage({"V1.20", "V1.30"}, [&](int language, CProListCtrl* list) {
         const QString done = pluvo::adsGetStdText_CString(MakeTextId(textid::kUpdateSucceeded));
         SendMessage(list, kMsgStatusText, 0, LPARAM(&done));
         SendMessage(list, kMsgFlashStart, 0, 1);
@@ -510,26 +516,12 @@ TEST_F(PluvoUpdatePage, EveryLanguageHasRowsOfOneHeightWithWholeBoxesThatOneClic
         EXPECT_TRUE(list->viewport()->rect().contains(box)) << language;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
         EXPECT_TRUE(list->IsChecked(0)) << language;
-    }
+    });
 }
 
 // Every text a row's status shows, in every language pluvo offers, fits the room right of the bar.
 TEST_F(PluvoUpdatePage, NoStatusTextIsCutInAnyLanguage) {
-    struct Restore {
-        ~Restore() {
-            CCodePage::Settle(0);
-            pluvo::ResetTextLibrary();
-        }
-    } restore;
-    for (int language = 0; language <= 11; ++language) {
-        CCodePage::Settle(language);
-        pluvo::ResetTextLibrary();
-        CUpdatePage localised(state);
-        localised.resize(page->size());
-        localised.OnInitDialog();
-        localised.show();
-        CProListCtrl* list = localised.list();
-        list->AppendRow("V1.20", "2021/09/10", "1.5 KB");
+    inEveryLanguage({"V1.20"}, [&](int language, CProListCtrl* list) {
         const QRect room = CProListCtrl::StatusTextRect(list->visualItemRect(list->item(0, 3)));
         const QFontMetrics metrics(list->font());
         for (const QString& status :
@@ -539,5 +531,5 @@ TEST_F(PluvoUpdatePage, NoStatusTextIsCutInAnyLanguage) {
             EXPECT_LE(needed.width(), room.width()) << language << " " << status.toStdString();
             EXPECT_LE(needed.height(), room.height()) << language << " " << status.toStdString();
         }
-    }
+    });
 }
