@@ -3,19 +3,18 @@
 // hosts capture_pluvo and capture_korvo: the program's window with its report page shown), on a simulated tool of
 // its own in another process; the program's CPU time (all its threads, user and system) is read from /proc over a
 // window after a warm-up, and given as % of one core and as a ratio. Usage: capture_bench <bench build folder>
+#include "SpawnedProgram.h"
+
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +31,8 @@ constexpr int kHostSlackSeconds = 2;
 // The tool starts its next report this soon after the last: the line never rests.
 constexpr char kReportEvery[] = "0.001";
 constexpr int kReportLines = 40;
+// The simulated tool's link, named as udev names a USB serial port.
+constexpr char kLinkName[] = "usb-ScanTool_Virtual_COM_Port_BENCH-if00";
 // How long the simulated tool may take to make its link.
 constexpr int kLinkWaitMs = 5000;
 
@@ -46,76 +47,6 @@ std::string reportOption() {
     }
     return text;
 }
-
-// A child process; signalled and waited for when it goes, never a pid below 1.
-struct Child {
-    pid_t pid = -1;
-    int out = -1; // its standard output, when kept
-    Child(const std::vector<std::string>& args, const std::vector<std::string>& env, bool keepOutput) {
-        int fds[2] = {-1, -1};
-        if (keepOutput && pipe(fds) != 0) {
-            std::fprintf(stderr, "capture_bench: pipe failed: %s\n", std::strerror(errno));
-            return;
-        }
-        pid = fork();
-        if (pid < 0) {
-            std::fprintf(stderr, "capture_bench: cannot start %s: %s\n", args[0].c_str(), std::strerror(errno));
-            return;
-        }
-        if (pid == 0) {
-            if (fds[1] >= 0) {
-                dup2(fds[1], STDOUT_FILENO);
-                ::close(fds[0]);
-                ::close(fds[1]);
-            } else if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
-                dup2(null, STDOUT_FILENO);
-                ::close(null);
-            }
-            for (const std::string& e : env)
-                putenv(const_cast<char*>(e.c_str()));
-            std::vector<char*> argv;
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            std::fprintf(stderr, "capture_bench: cannot run %s: %s\n", args[0].c_str(), std::strerror(errno));
-            _exit(127);
-        }
-        if (fds[1] >= 0) {
-            ::close(fds[1]);
-            out = fds[0];
-        }
-    }
-    ~Child() {
-        stop(SIGTERM);
-        if (out >= 0) ::close(out);
-    }
-    bool running() const { return pid > 0; }
-    // Everything it wrote to its standard output, once it has ended.
-    std::string output() {
-        std::string text;
-        char buf[4096];
-        for (ssize_t n; out >= 0 && (n = ::read(out, buf, sizeof buf)) != 0;) {
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) break;
-            text.append(buf, size_t(n));
-        }
-        return text;
-    }
-    int wait() {
-        if (pid <= 0) return -1;
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    void stop(int sig) {
-        if (pid <= 0) return;
-        kill(pid, sig);
-        wait();
-    }
-};
 
 // User and system CPU seconds of a process and all its threads so far.
 std::optional<double> cpuSeconds(pid_t pid) {
@@ -150,37 +81,34 @@ Figure measure(const std::string& name, const std::string& sim, const std::strin
     }
     const std::string devices = pattern;
     {
-        Child tool(
-            {sim, "--dir", devices, "--quiet", "--paced", "--report", reportOption(), "--report-every", kReportEvery},
-            {}, false);
-        if (!tool.running()) {
-            fs::remove_all(devices);
-            return figure;
-        }
-        // The tool's link, under the name udev gives a USB serial port (its temporary link starts with a dot).
-        const auto linked = [&] {
-            for (const auto& e : fs::directory_iterator(devices))
-                if (e.path().filename().string().rfind("usb-", 0) == 0) return true;
-            return false;
-        };
+        SpawnedProgram tool(sim,
+                            {"--dir", devices, "--link", kLinkName, "--quiet", "--paced", "--report", reportOption(),
+                             "--report-every", kReportEvery},
+                            devices + ".sim.log");
+        const std::string link = devices + "/" + kLinkName;
         const auto start = Clock::now();
-        while (!linked() && Clock::now() - start < std::chrono::milliseconds(kLinkWaitMs))
+        std::error_code ec;
+        while (tool.started() && !fs::is_symlink(fs::symlink_status(link, ec)) &&
+               Clock::now() - start < std::chrono::milliseconds(kLinkWaitMs))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!linked()) {
-            std::fprintf(stderr, "capture_bench: the simulated tool made no link in %s\n", devices.c_str());
+        if (!fs::is_symlink(fs::symlink_status(link, ec))) {
+            std::fprintf(stderr, "capture_bench: the simulated tool made no link %s\n", link.c_str());
         } else {
-            Child program({host, folder, std::to_string(kWarmUpSeconds + kMeasureSeconds + kHostSlackSeconds)},
-                          {"SCANTOOL_SERIAL_DIR=" + devices, "QT_QPA_PLATFORM=offscreen"}, true);
-            if (program.running()) {
+            const std::string said = devices + ".host.log";
+            SpawnedProgram program(host, {folder, std::to_string(kWarmUpSeconds + kMeasureSeconds + kHostSlackSeconds)},
+                                   said, {"SCANTOOL_SERIAL_DIR=" + devices, "QT_QPA_PLATFORM=offscreen"});
+            if (program.started()) {
                 std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
                 const auto t0 = Clock::now();
-                const auto c0 = cpuSeconds(program.pid);
+                const auto c0 = cpuSeconds(program.pid());
                 std::this_thread::sleep_for(std::chrono::seconds(kMeasureSeconds));
-                const auto c1 = cpuSeconds(program.pid);
+                const auto c1 = cpuSeconds(program.pid());
                 const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-                const std::string said = program.output();
                 const int status = program.wait();
-                figure.shown = said.substr(0, said.find('\n'));
+                // Its own line among what Qt may have said on the way.
+                std::ifstream out(said);
+                for (std::string line; std::getline(out, line);)
+                    if (line.rfind("shown ", 0) == 0) figure.shown = line;
                 if (c0 && c1 && status == 0) {
                     figure.ok = true;
                     figure.percent = 100.0 * (*c1 - *c0) / wall;
@@ -188,9 +116,13 @@ Figure measure(const std::string& name, const std::string& sim, const std::strin
                     std::fprintf(stderr, "capture_bench: %s ended with status %d before the window closed\n",
                                  name.c_str(), status);
                 }
+            } else {
+                std::fprintf(stderr, "capture_bench: cannot start %s\n", host.c_str());
             }
+            fs::remove(said);
         }
     }
+    fs::remove(devices + ".sim.log");
     fs::remove_all(devices);
     return figure;
 }

@@ -7,7 +7,8 @@
 
 extern char** environ;
 
-SpawnedProgram::SpawnedProgram(const std::string& exe, std::vector<std::string> args, const std::string& outPath) {
+SpawnedProgram::SpawnedProgram(const std::string& exe, std::vector<std::string> args, const std::string& outPath,
+                               const std::vector<std::string>& env) {
     args.insert(args.begin(), exe);
     std::vector<char*> argv;
     for (auto& a : args)
@@ -17,7 +18,14 @@ SpawnedProgram::SpawnedProgram(const std::string& exe, std::vector<std::string> 
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    if (posix_spawn(&m_pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    // The settings given come first: a program reading its environment takes the first of a name.
+    std::vector<char*> envp;
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(nullptr);
+    if (posix_spawn(&m_pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&fa);
 }
 

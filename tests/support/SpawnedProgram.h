@@ -8,12 +8,15 @@
 
 class SpawnedProgram {
 public:
-    SpawnedProgram(const std::string& exe, std::vector<std::string> args, const std::string& outPath);
+    // env: NAME=VALUE settings added to this process's environment for the program.
+    SpawnedProgram(const std::string& exe, std::vector<std::string> args, const std::string& outPath,
+                   const std::vector<std::string>& env = {});
     ~SpawnedProgram();
     SpawnedProgram(const SpawnedProgram&) = delete;
     SpawnedProgram& operator=(const SpawnedProgram&) = delete;
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     void signal(int sig);
     // Its exit status, 128 + the signal that ended it, or -1 when it did not start.
     int wait();
